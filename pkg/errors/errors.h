@@ -1,6 +1,7 @@
 #pragma once
 // Errors are values. A sentinel has a fixed text and is compared by identity; a wrapped error
 // carries a full message and the causes it was made from, so Is sees through wraps and joins.
+#include <exception>
 #include <expected>
 #include <memory>
 #include <string>
@@ -47,6 +48,19 @@ Error Wrap(std::string_view context, const Error& cause);
 Error Join(const std::vector<Error>& errs);
 // True when err is target or any error it was built from is.
 bool Is(const Error& err, const Error& target);
+
+// A fault: an unrecoverable condition (broken built-in data, a failed start-up registration).
+// It travels as an exception up to the host boundary, where the fault guard stops and logs it.
+class Fault : public std::exception {
+ public:
+  explicit Fault(Error err) : err_(std::move(err)) {}
+  const char* what() const noexcept override { return err_.Text().c_str(); }
+  const Error& Err() const { return err_; }
+
+ private:
+  Error err_;
+};
+[[noreturn]] inline void Panic(Error err) { throw Fault(std::move(err)); }
 
 template <class T>
 using Result = std::expected<T, Error>;
