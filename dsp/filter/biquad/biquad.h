@@ -1,0 +1,47 @@
+#pragma once
+// One second-order section in transposed direct form II, the building block of every cut.
+#include <array>
+
+namespace nuvrel::biquad {
+
+// (B0 + B1 z^-1 + B2 z^-2) / (1 + A1 z^-1 + A2 z^-2)
+struct Coefficients {
+  double B0 = 0;
+  double B1 = 0;
+  double B2 = 0;
+  double A1 = 0;
+  double A2 = 0;
+};
+
+class Section {
+ public:
+  Coefficients C;
+
+  // The evaluation order is fixed: results are compared bit for bit across builds.
+  double ProcessSample(double x) {
+    const double y = C.B0 * x + d0_;
+    d0_ = (C.B1 * x - C.A1 * y) + d1_;
+    d1_ = C.B2 * x - C.A2 * y;
+    return y;
+  }
+
+  // A first-order section uses only B0, B1 and A1 and leaves d1 alone.
+  double ProcessFirstOrder(double x) {
+    const double y = C.B0 * x + d0_;
+    d0_ = C.B1 * x - C.A1 * y;
+    return y;
+  }
+
+  std::array<double, 2> State() const { return {d0_, d1_}; }
+  void SetState(std::array<double, 2> s) {
+    d0_ = s[0];
+    d1_ = s[1];
+  }
+  void Reset() { d0_ = d1_ = 0; }
+
+ private:
+  double d0_ = 0;
+  double d1_ = 0;
+};
+
+}  // namespace nuvrel::biquad
