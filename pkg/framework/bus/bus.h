@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pkg/errors/errors.h"
@@ -32,7 +33,7 @@ struct Info {
   int32_t ChannelCount = 0;
   std::string Name;
   int32_t BusType = TypeMain;
-  bool IsActive = true;
+  bool IsActive = true;  // used only when the bus has no shared flag
 
   bool Active() const { return active ? active->load(std::memory_order_acquire) : IsActive; }
   bool DefaultActive() const { return defaultActive; }
@@ -43,12 +44,16 @@ struct Info {
   std::shared_ptr<std::atomic<bool>> active;
 };
 
+// Active and active by default, with a shared activation flag.
 Info newInfo(std::string name, int32_t mediaType, int32_t direction, int32_t channels, int32_t busType);
 
+// Buses are stored by value; copies of a configuration share their activation flags.
 class Configuration {
  public:
+  // 0 for an unknown media type.
   int32_t GetBusCount(int32_t mediaType, int32_t direction) const;
-  // A copy with IsActive read from the shared flag; none when there is no such bus.
+  // The index-th bus of that media type and direction, with IsActive read from the shared
+  // flag; none when there is no such bus.
   std::optional<Info> GetBusInfo(int32_t mediaType, int32_t direction, int32_t index) const;
   Error SetBusActive(int32_t mediaType, int32_t direction, int32_t index, bool active);
 
@@ -56,6 +61,7 @@ class Configuration {
   std::vector<Info> eventBuses;
 
  private:
+  const std::vector<Info>* buses(int32_t mediaType) const;
   const Info* findBus(int32_t mediaType, int32_t direction, int32_t index) const;
 };
 
@@ -67,18 +73,23 @@ class Builder {
   Builder& WithStereoOutput(std::string name) { return WithAudioOutput(std::move(name), 2); }
   Builder& WithEventInput(std::string name, int32_t channels);
   Builder& WithEventOutput(std::string name, int32_t channels);
-  Builder& WithBus(Info info);  // any bus, as given (for auxiliary buses)
+  // Any bus as given, for auxiliary ones; one without a shared flag gets a fresh flag.
+  Builder& WithBus(Info info);
+  // The first failure.
   Error Validate() const;
   std::pair<Configuration, Error> Build() const;
-  Configuration MustBuild() const;  // a validation error is a fatal fault
+  // A validation error is a fault.
+  Configuration MustBuild() const;
 
   Configuration config;
   std::vector<Error> errors;
 };
 
 Builder NewBuilder();
+// One 2-channel main input "Stereo In" and one 2-channel main output "Stereo Out".
 Configuration NewEffectStereo();
 inline Configuration EffectStereo() { return NewEffectStereo(); }
+// The same buses without validation.
 Configuration Stereo();
 
 }  // namespace nuvrel::bus

@@ -2,12 +2,14 @@
 // Host-visible parameters: a described plain range with a lock-free normalized value in 0..1.
 #include <atomic>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <initializer_list>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pkg/errors/errors.h"
@@ -25,7 +27,7 @@ extern const Error ErrInvalidRange;
 extern const Error ErrInvalidCurveFactor;
 extern const Error ErrInvalidStepCount;
 
-// Flag bits; equal to the host's parameter flags.
+// Flag bits; equal to the host's parameter flags and passed to it unchanged.
 inline constexpr uint32_t CanAutomate = 1;
 inline constexpr uint32_t IsReadOnly = 2;
 inline constexpr uint32_t IsWrapAround = 4;
@@ -39,17 +41,31 @@ using ParseFunc = std::function<errors::Result<double>(const std::string& text)>
 
 enum SmoothingType { LinearSmoothing = 0, ExponentialSmoothing = 1, LogarithmicSmoothing = 2 };
 
+// An optional per-parameter ramp towards the latest target. Every field is atomic so the
+// target may be set from any thread while another one reads it.
 class Smoother {
  public:
-  explicit Smoother(SmoothingType type = LinearSmoothing, double threshold = 0) : type_(type), threshold_(threshold) {}
+  explicit Smoother(SmoothingType type = LinearSmoothing, double threshold = 0, double rate = 0)
+      : smoothingType_(type), rate_(rate), threshold_(threshold) {}
+
+  // Ignores non-finite targets and moves smaller than the threshold.
   void SetTarget(double target);
-  double Target() const { return target_.load(std::memory_order_relaxed); }
-  bool Smoothing() const { return smoothing_.load(std::memory_order_relaxed); }
+  // Jumps to value without a ramp.
+  void Reset(double value);
+
+  SmoothingType Type() const { return smoothingType_; }
+  double Target() const { return target_.load(std::memory_order_acquire); }
+  double Current() const { return current_.load(std::memory_order_acquire); }
+  double Rate() const { return rate_.load(std::memory_order_relaxed); }
+  double Threshold() const { return threshold_.load(std::memory_order_relaxed); }
+  bool IsSmoothing() const { return smoothing_.load(std::memory_order_acquire); }
 
  private:
-  SmoothingType type_;
-  double threshold_;
+  SmoothingType smoothingType_;
   std::atomic<double> target_{0};
+  std::atomic<double> current_{0};
+  std::atomic<double> rate_;
+  std::atomic<double> threshold_;
   std::atomic<bool> smoothing_{false};
 };
 
@@ -62,12 +78,17 @@ class Parameter {
   double Min = 0;
   double Max = 1;
   double DefaultValue = 0;  // normalized
-  int32_t StepCount = 0;
+  int32_t StepCount = 0;    // 0 continuous; n > 0 means n + 1 values
   uint32_t Flags = CanAutomate;
   int32_t UnitID = 0;
 
+  Parameter() = default;
+  Parameter(const Parameter&) = delete;
+  Parameter& operator=(const Parameter&) = delete;
+
   double GetNormalized() const { return std::bit_cast<double>(value_.load(std::memory_order_acquire)); }
   double GetPlain() const { return Denormalize(GetNormalized()); }
+  // Non-finite input is ignored; the rest is clamped to 0..1.
   void SetNormalized(double v);
   void SetPlain(double p);
 
@@ -76,12 +97,20 @@ class Parameter {
   std::string FormatValue(double normalized) const;
   errors::Result<double> ParseValue(const std::string& text) const;
 
-  void AttachSmoother(std::shared_ptr<Smoother> s) { std::atomic_store(&smoother_, std::move(s)); }
+  // The smoother stays alive for the parameter's life even after another one replaces it,
+  // so the audio thread may keep using the one it loaded.
+  void AttachSmoother(std::shared_ptr<Smoother> s);
+  Smoother* GetSmoother() const { return smoother_.load(std::memory_order_acquire); }
+
+  double LogarithmicFactor() const { return logarithmicFactor_; }
 
  private:
   friend class Builder;
+
   std::atomic<uint64_t> value_{0};
-  std::shared_ptr<Smoother> smoother_;
+  std::atomic<Smoother*> smoother_{nullptr};
+  std::mutex smootherMu_;
+  std::vector<std::shared_ptr<Smoother>> smoothers_;
   double logarithmicFactor_ = 0;
   double logarithmicScale_ = 0;
   FormatFunc formatFunc_;
@@ -90,6 +119,13 @@ class Parameter {
 
 using ParameterPtr = std::shared_ptr<Parameter>;
 
+struct ChoiceOption {
+  double Value = 0;
+  std::string Name;
+  std::vector<std::string> Aliases;  // also accepted when parsing, compared trimmed and lowered
+};
+
+// Builders never abort: setters record errors and TryBuild reports them with the parameter.
 class Builder {
  public:
   Builder& ShortName(std::string s);
@@ -98,47 +134,68 @@ class Builder {
   Builder& Steps(int32_t count);
   Builder& Default(double plain);
   Builder& Logarithmic(double factor);
+  // Either function may be empty; an empty parse function clears an earlier one.
   Builder& Formatter(FormatFunc format, ParseFunc parse);
   Builder& AddFlags(uint32_t bits);
   Builder& UnitID(int32_t unit);
-  // The parameter and its validation error (if any).
+  // The parameter, with its live value at the default, and its validation error (if any).
   std::pair<ParameterPtr, Error> TryBuild();
+  // The parameter even when it is invalid.
   ParameterPtr Build() { return TryBuild().first; }
 
  private:
   friend Builder New(uint32_t id, std::string name);
-  friend Builder Choice(uint32_t id, std::string name, std::vector<struct ChoiceOption> options);
+  friend Builder Choice(uint32_t id, std::string name, std::vector<ChoiceOption> options);
+  Error validate() const;
+
   ParameterPtr param_;
   double rawDefault_ = 0;
   std::vector<Error> errs_;
 };
 
-struct ChoiceOption {
-  double Value = 0;
-  std::string Name;
-  std::vector<std::string> Aliases;
-};
-
 Builder New(uint32_t id, std::string name);
+// A list parameter over options whose values step by 1 from the first to the last.
 Builder Choice(uint32_t id, std::string name, std::vector<ChoiceOption> options);
 
+// One plug-in instance's parameters in registration order. Lookups are lock-free and allocate
+// nothing (the audio thread uses them): the contents are published as immutable snapshots, and
+// every snapshot lives as long as the registry. Parameter pointers stay valid for the same time.
 class Registry {
  public:
+  Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
   // Registers in order; stops at the first duplicate ID ("%w: %d"), keeping those before it.
   Error Add(std::initializer_list<ParameterPtr> params);
   Error Add(const std::vector<ParameterPtr>& params);
+  template <class... Ps>
+    requires(sizeof...(Ps) > 0 && (std::convertible_to<Ps, ParameterPtr> && ...))
+  Error Add(Ps&&... params) {
+    return Add(std::vector<ParameterPtr>{ParameterPtr(std::forward<Ps>(params))...});
+  }
+
   std::pair<Parameter*, bool> GetOK(uint32_t id) const;
   Parameter* Get(uint32_t id) const { return GetOK(id).first; }
+  // (0, false) for an unknown ID.
   std::pair<double, bool> GetNormalized(uint32_t id) const;
+  // None outside 0..Count()-1.
   Parameter* GetByIndex(int32_t i) const;
   int32_t Count() const;
+  // A new list; allocates, so not for the audio thread.
   std::vector<Parameter*> All() const;
 
  private:
-  mutable std::shared_mutex mu_;
-  std::map<uint32_t, ParameterPtr> params_;
-  std::vector<uint32_t> order_;
-  std::vector<Parameter*> byIndex_;
+  struct Snapshot {
+    std::vector<std::pair<uint32_t, Parameter*>> byID;  // sorted by ID
+    std::vector<Parameter*> order;
+  };
+  const Snapshot* current() const { return current_.load(std::memory_order_acquire); }
+
+  std::atomic<const Snapshot*> current_;
+  std::mutex mu_;  // serializes writers only
+  std::vector<std::unique_ptr<const Snapshot>> snapshots_;
+  std::vector<ParameterPtr> owned_;
 };
 
 std::shared_ptr<Registry> NewRegistry();
