@@ -1,0 +1,303 @@
+#include "pkg/ui/native/clipboard.h"
+
+#include <sys/socket.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "pkg/text/text.h"
+
+namespace nuvrel::native {
+
+const errors::Error errClipboardText = errors::New("native: clipboard text empty or too long");
+const errors::Error errClipboardRefused = errors::New("native: clipboard ownership refused");
+
+namespace {
+
+constexpr xcb_atom_t atomString = 31;
+constexpr xcb_atom_t atomAtom = 4;
+
+struct x11ClipboardOwner {
+  xcb_connection_t* conn = nullptr;
+  xcb_window_t win = 0;
+  struct {
+    xcb_atom_t clipboard = 0, utf8 = 0, targets = 0, text = 0;
+  } atoms;
+  std::promise<void> donePromise;
+  std::shared_future<void> done;
+  // Under the clipboard's mu.
+  std::string text;
+  bool closed = false;
+};
+
+struct x11Clipboard {
+  std::mutex mu;
+  std::shared_ptr<x11ClipboardOwner> owner;
+};
+
+// Never destroyed: an owner thread may still be running while the process exits.
+x11Clipboard& clipboard() {
+  static x11Clipboard* c = new x11Clipboard;
+  return *c;
+}
+
+errors::Error connectionError(xcb_connection_t* conn) {
+  return errors::New(text::Sprintf("native: X11 connection failed (error %d)", xcb_connection_has_error(conn)));
+}
+
+errors::Error requestError(const char* request, xcb_connection_t* conn, xcb_generic_error_t* err) {
+  if (err == nullptr) return errors::Wrap(text::Sprintf("native: %s", request), connectionError(conn));
+  int code = err->error_code;
+  std::free(err);
+  return errors::New(text::Sprintf("native: %s: X11 error %d", request, code));
+}
+
+errors::Result<std::shared_ptr<x11ClipboardOwner>> createOwner() {
+  int screenNum = 0;
+  xcb_connection_t* conn = xcb_connect(nullptr, &screenNum);
+  if (xcb_connection_has_error(conn)) {
+    auto err = connectionError(conn);
+    xcb_disconnect(conn);
+    return errors::Fail(err);
+  }
+  auto fail = [&](errors::Error err) {
+    xcb_disconnect(conn);
+    return errors::Fail(std::move(err));
+  };
+
+  static constexpr const char* names[] = {"CLIPBOARD", "UTF8_STRING", "TARGETS", "TEXT"};
+  xcb_intern_atom_cookie_t cookies[4];
+  for (int i = 0; i < 4; i++) cookies[i] = xcb_intern_atom(conn, 0, uint16_t(std::strlen(names[i])), names[i]);
+  xcb_atom_t atoms[4] = {};
+  errors::Error firstErr;
+  for (int i = 0; i < 4; i++) {
+    xcb_generic_error_t* err = nullptr;
+    auto* r = xcb_intern_atom_reply(conn, cookies[i], &err);
+    if (r == nullptr) {
+      if (!firstErr) firstErr = requestError("InternAtom", conn, err);
+      else std::free(err);
+      continue;
+    }
+    atoms[i] = r->atom;
+    std::free(r);
+  }
+  if (firstErr) return fail(firstErr);
+
+  const xcb_setup_t* setup = xcb_get_setup(conn);
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screenNum && it.rem > 0; i++) xcb_screen_next(&it);
+  if (it.rem == 0) return fail(errors::New("native: X11 default screen not found"));
+  xcb_window_t root = it.data->root;
+
+  xcb_window_t win = xcb_generate_id(conn);
+  if (win == uint32_t(-1)) return fail(errors::Wrap("native: allocate window ID", connectionError(conn)));
+  uint32_t overrideRedirect = 1;
+  xcb_generic_error_t* err = xcb_request_check(
+      conn, xcb_create_window_checked(conn, 0, win, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, 0,
+                                      XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect));
+  if (err != nullptr || xcb_connection_has_error(conn)) return fail(requestError("CreateWindow", conn, err));
+
+  auto o = std::make_shared<x11ClipboardOwner>();
+  o->conn = conn;
+  o->win = win;
+  o->atoms = {atoms[0], atoms[1], atoms[2], atoms[3]};
+  o->done = o->donePromise.get_future().share();
+  return o;
+}
+
+// Under mu. Closing the socket wakes the owner's thread, which then disconnects; the
+// connection object itself must stay valid until that thread has left its event wait.
+void shutdownLocked(x11Clipboard& c, const std::shared_ptr<x11ClipboardOwner>& o) {
+  if (!o->closed) {
+    o->closed = true;
+    ::shutdown(xcb_get_file_descriptor(o->conn), SHUT_RDWR);
+  }
+  o->text.clear();
+  if (c.owner == o) c.owner.reset();
+}
+
+void answerRequest(x11Clipboard& c, x11ClipboardOwner& o, const xcb_selection_request_event_t& req) {
+  std::string text;
+  {
+    std::lock_guard lock(c.mu);
+    text = o.text;
+  }
+  xcb_atom_t property = req.property != XCB_NONE ? req.property : req.target;
+  xcb_selection_notify_event_t notify{};
+  notify.response_type = XCB_SELECTION_NOTIFY;
+  notify.time = req.time;
+  notify.requestor = req.requestor;
+  notify.selection = req.selection;
+  notify.target = req.target;
+  notify.property = XCB_NONE;
+
+  if (!text.empty() && req.owner == o.win && req.selection == o.atoms.clipboard) {
+    auto put = [&](xcb_atom_t type, uint8_t format, uint32_t n, const void* data) {
+      xcb_change_property(o.conn, XCB_PROP_MODE_REPLACE, req.requestor, property, type, format, n, data);
+      notify.property = property;
+    };
+    if (req.target == o.atoms.targets) {
+      xcb_atom_t targets[4] = {o.atoms.targets, o.atoms.utf8, atomString, o.atoms.text};
+      put(atomAtom, 32, 4, targets);
+    } else if (req.target == o.atoms.utf8) {
+      put(o.atoms.utf8, 8, uint32_t(text.size()), text.data());
+    } else if (req.target == atomString) {
+      std::string latin = latin1FromUTF8(text);
+      put(atomString, 8, uint32_t(latin.size()), latin.data());
+    } else if (req.target == o.atoms.text) {
+      bool isLatin1 = false;
+      std::string latin = latin1FromUTF8(text, &isLatin1);
+      if (isLatin1) put(atomString, 8, uint32_t(latin.size()), latin.data());
+      else put(o.atoms.utf8, 8, uint32_t(text.size()), text.data());
+    }
+  }
+  xcb_send_event(o.conn, 0, req.requestor, 0, reinterpret_cast<const char*>(&notify));
+  xcb_flush(o.conn);
+}
+
+void handleClear(x11Clipboard& c, const std::shared_ptr<x11ClipboardOwner>& o, const xcb_selection_clear_event_t& ev) {
+  if (ev.owner != o->win || ev.selection != o->atoms.clipboard) return;
+  std::lock_guard lock(c.mu);
+  if (o->closed) return;
+  auto* r = xcb_get_selection_owner_reply(o->conn, xcb_get_selection_owner(o->conn, o->atoms.clipboard), nullptr);
+  bool stillOurs = r != nullptr && r->owner == o->win;
+  std::free(r);
+  if (!stillOurs) shutdownLocked(c, o);
+}
+
+void serve(std::shared_ptr<x11ClipboardOwner> o) {
+  x11Clipboard& c = clipboard();
+  while (xcb_generic_event_t* ev = xcb_wait_for_event(o->conn)) {
+    switch (ev->response_type & 0x7F) {
+      case XCB_SELECTION_REQUEST:
+        answerRequest(c, *o, *reinterpret_cast<xcb_selection_request_event_t*>(ev));
+        break;
+      case XCB_SELECTION_CLEAR:
+        handleClear(c, o, *reinterpret_cast<xcb_selection_clear_event_t*>(ev));
+        break;
+      default:
+        break;
+    }
+    std::free(ev);
+  }
+  {
+    std::lock_guard lock(c.mu);
+    o->closed = true;
+    o->text.clear();
+    if (c.owner == o) c.owner.reset();
+  }
+  xcb_disconnect(o->conn);
+  o->conn = nullptr;
+  o->donePromise.set_value();
+}
+
+}  // namespace
+
+errors::Error clipboardSetText(std::string_view text) {
+  if (text.empty() || text.size() > maxClipboardBytes) return errClipboardText;
+  x11Clipboard& c = clipboard();
+  std::lock_guard lock(c.mu);
+  bool existed = c.owner != nullptr;
+  for (;;) {
+    if (!c.owner) {
+      auto created = createOwner();
+      if (!created) return created.error();
+      c.owner = *created;
+      std::thread(serve, c.owner).detach();
+    }
+    std::shared_ptr<x11ClipboardOwner> o = c.owner;
+    xcb_set_selection_owner(o->conn, o->win, o->atoms.clipboard, XCB_CURRENT_TIME);
+    xcb_generic_error_t* err = nullptr;
+    auto* r = xcb_get_selection_owner_reply(o->conn, xcb_get_selection_owner(o->conn, o->atoms.clipboard), &err);
+    bool confirmed = r != nullptr && r->owner == o->win;
+    bool failed = r == nullptr;
+    std::free(r);
+    std::free(err);
+    if (confirmed) {
+      o->text.assign(text);
+      return {};
+    }
+    shutdownLocked(c, o);
+    if (!(failed && existed)) break;
+    existed = false;
+  }
+  return errClipboardRefused;
+}
+
+void clipboardShutdown() {
+  x11Clipboard& c = clipboard();
+  std::shared_future<void> done;
+  {
+    std::lock_guard lock(c.mu);
+    if (!c.owner) return;
+    done = c.owner->done;
+    shutdownLocked(c, c.owner);
+  }
+  done.wait();
+}
+
+std::string latin1FromUTF8(std::string_view s, bool* latin1) {
+  std::string out;
+  out.reserve(s.size());
+  bool all = true;
+  size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    uint32_t cp = 0xFFFD;
+    size_t n = 1;
+    if (b < 0x80) {
+      cp = b;
+    } else {
+      size_t need = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? (b < 0xF0 ? 3 : 0) : b >= 0xC2 ? 2 : 0;
+      if (need != 0 && i + need <= s.size()) {
+        uint32_t v = b & (0xFF >> (need + 1));
+        bool ok = true;
+        for (size_t k = 1; k < need; k++) {
+          auto cb = static_cast<unsigned char>(s[i + k]);
+          if ((cb & 0xC0) != 0x80) {
+            ok = false;
+            break;
+          }
+          v = (v << 6) | (cb & 0x3F);
+        }
+        bool minimal = (need == 2 && v >= 0x80) || (need == 3 && v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) ||
+                       (need == 4 && v >= 0x10000 && v <= 0x10FFFF);
+        if (ok && minimal) {
+          cp = v;
+          n = need;
+        }
+      }
+    }
+    if (cp <= 0xFF) {
+      out.push_back(static_cast<char>(cp));
+    } else {
+      out.push_back('?');
+      all = false;
+    }
+    i += n;
+  }
+  if (latin1 != nullptr) *latin1 = all;
+  return out;
+}
+
+std::string utf8FromLatin1(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char ch : s) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace nuvrel::native
