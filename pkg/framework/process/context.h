@@ -1,0 +1,151 @@
+#pragma once
+// The record a processor's ProcessAudio receives for each block or sample-accurate chunk:
+// audio channels, sample count, parameter changes, note events and the host transport.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "pkg/framework/bus/bus.h"
+#include "pkg/framework/param/param.h"
+#include "pkg/midi/midi.h"
+
+namespace nuvrel::process {
+
+inline constexpr int minParameterChanges = 128;
+inline constexpr int maxParameterChanges = 16384;
+inline constexpr int eventScratchCapacity = 64;
+inline constexpr int maxScratchChannels = 32;
+inline constexpr int stereoChannelCount = 2;
+
+// A view of one channel's samples; the context never owns the audio.
+using Channel = std::span<float>;
+
+struct ParameterChange {
+  uint32_t ParamID = 0;
+  double Value = 0;  // normalized
+  int32_t SampleOffset = 0;
+};
+
+// Each value is meaningful only when its flag is set; all zero without host transport.
+struct TransportInfo {
+  bool IsPlaying = false;
+  bool IsRecording = false;
+  bool IsCycling = false;
+  double Tempo = 0;  // beats per minute
+  int32_t TimeSigNumerator = 0;
+  int32_t TimeSigDenominator = 0;
+  // In quarter notes.
+  double ProjectTimeMusic = 0;
+  double BarPositionMusic = 0;
+  double CycleStartMusic = 0;
+  double CycleEndMusic = 0;
+  int64_t ProjectTimeSamples = 0;
+  int64_t ContinuousTimeSamples = 0;
+  int32_t SamplesToNextClock = 0;
+  bool HasTempo = false;
+  bool HasTimeSignature = false;
+  bool HasMusicalTime = false;
+  bool HasBarPosition = false;
+  bool HasCycle = false;
+  bool HasContinuousTime = false;
+
+  // 0 without a positive tempo.
+  double GetSamplesPerBeat(double sampleRate) const;
+};
+
+struct BusBuffers {
+  // The same views that appear in Input or Output; empty when the bus is inactive or unmapped.
+  std::vector<Channel> Channels;
+  bus::Info BusInfo;
+};
+
+struct Context;
+
+// Per-bus view of a context's channels.
+struct MultiBusContext {
+  Context* Ctx = nullptr;
+  std::vector<BusBuffers> InputBuses;   // one per audio input bus, in declaration order
+  std::vector<BusBuffers> OutputBuses;  // likewise for outputs
+  bus::Configuration BusConfig;
+};
+
+struct Context {
+  // Channels of all mapped buses, bus after bus.
+  std::vector<Channel> Input;
+  std::vector<Channel> Output;
+  double SampleRate = 0;
+  std::unique_ptr<MultiBusContext> Buses;
+  TransportInfo Transport;
+
+  // Everything a block needs is allocated here, so the per-block operations never allocate.
+  Context(int32_t maxBlockSize, param::Registry* params);
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // n <= 0 counts as 0.
+  void SetNumSamples(int32_t n);
+  // The set count, else the length of the first non-empty input channel, else of the first
+  // output channel, else 0.
+  int32_t NumSamples() const;
+  bool HasNumSamples() const { return hasNumSamples; }
+  // Zeroes every output channel over its full length.
+  void Clear();
+
+  // Appends while the store has room; a full store merges the change into the latest stored
+  // change of the same ID, or drops it when there is none.
+  void AddParameterChange(uint32_t id, double value, int32_t offset);
+  std::span<const ParameterChange> GetParameterChanges() const {
+    return std::span<const ParameterChange>(paramChanges.data(), size_t(changeCount));
+  }
+  bool HasParameterChanges() const { return changeCount > 0; }
+  void ResetParameterChanges();
+  // Stable by SampleOffset: changes at one offset keep their arrival order.
+  void SortParameterChanges();
+  void ApplyParameterChange(const ParameterChange& change) const;
+  int CoalescedParameterChanges() const { return coalescedCount; }
+  int DroppedParameterChanges() const { return droppedCount; }
+  int ParameterChangeCapacity() const { return int(paramChanges.size()); }
+
+  void AddInputEvent(const midi::Event& e) { eventBuffer->AddInputEvent(e); }
+  std::vector<midi::Event>& AppendInputEvents(std::vector<midi::Event>& list) const {
+    return eventBuffer->AppendInputEvents(list);
+  }
+  void AddOutputEvent(const midi::Event& e) { eventBuffer->AddOutputEvent(e); }
+  std::vector<midi::Event>& AppendOutputEvents(std::vector<midi::Event>& list) const {
+    return eventBuffer->AppendOutputEvents(list);
+  }
+  void ClearInputEvents() { eventBuffer->ClearInput(); }
+  void ClearOutputEvents() { eventBuffer->ClearOutput(); }
+  void ClearAllEvents() { eventBuffer->ClearAll(); }
+  void ReserveOutputEvents(int n) { eventBuffer->ReserveOutputEvents(n > 0 ? size_t(n) : 0); }
+  midi::EventBuffer& Events() { return *eventBuffer; }
+
+  // Scratch storage of the maximum block size.
+  std::span<float> WorkBuffer() { return workBuffer; }
+  std::span<float> TempBuffer() { return tempBuffer; }
+
+ private:
+  int32_t numSamples = 0;
+  bool hasNumSamples = false;
+  std::vector<float> workBuffer;
+  std::vector<float> tempBuffer;
+  std::vector<float> sampleIn;
+  std::vector<float> sampleOut;
+  param::Registry* params = nullptr;
+  // Fixed length: its size is the capacity of the change store.
+  std::vector<ParameterChange> paramChanges;
+  // Merge room for the sort, as long as the store.
+  std::vector<ParameterChange> sortScratch;
+  int changeCount = 0;
+  int coalescedCount = 0;
+  int droppedCount = 0;
+  std::unique_ptr<midi::EventBuffer> eventBuffer;
+  std::vector<midi::Event> eventScratch;
+  std::vector<midi::Event> dispatchScratch;
+};
+
+std::unique_ptr<Context> NewContext(int32_t maxBlockSize, param::Registry* params);
+std::unique_ptr<MultiBusContext> NewMultiBusContext(Context& ctx, const bus::Configuration& config);
+
+}  // namespace nuvrel::process
