@@ -44,4 +44,14 @@ class Section {
   double d1_ = 0;
 };
 
+inline constexpr double Pi = 3.141592653589793;
+
+// Bilinear-transform Butterworth sections over k = tan(Pi * frequency / rate) and k2 = k * k.
+// Both cut kinds design through these so that equal settings give bit-identical coefficients.
+
+// Second-order section index (0 .. order/2 - 1) of an order-`order` low or high cut.
+Coefficients ButterworthSection(double k, double k2, int index, int order, bool highpass);
+// The first-order section that completes an odd order.
+Coefficients ButterworthFirstOrder(double k, bool highpass);
+
 }  // namespace nuvrel::biquad
