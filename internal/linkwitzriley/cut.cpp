@@ -1,0 +1,26 @@
+#include "internal/linkwitzriley/cut.h"
+
+#include <algorithm>
+
+namespace nuvrel::linkwitzriley {
+
+void Cut::Configure(double frequency, double rate, int order, bool highpass) {
+  // Beyond the sections' capacity the loops below would run off the array.
+  order = std::clamp(order, 0, MaxCutOrder);
+  gain_ = 1;
+  if (order != order_) Reset();
+  order_ = order;
+  if (frequency >= 0.5 * rate) {
+    // No band left above Nyquist: a low cut passes everything, a high cut nothing.
+    order_ = 0;
+    if (highpass) gain_ = 0;
+    return;
+  }
+  const double k = std::tan(biquad::Pi * frequency / rate);
+  const double k2 = k * k;
+  const int pairs = order / 2;
+  for (int i = 0; i < pairs; i++) sections_[i].C = biquad::ButterworthSection(k, k2, i, order, highpass);
+  if (order % 2 != 0) sections_[pairs].C = biquad::ButterworthFirstOrder(k, highpass);
+}
+
+}  // namespace nuvrel::linkwitzriley

@@ -1,0 +1,47 @@
+#pragma once
+// Butterworth low or high cut as a cascade of biquads; two in series make one band of a
+// Linkwitz-Riley crossover.
+#include <array>
+#include <cmath>
+
+#include "dsp/filter/biquad/biquad.h"
+
+namespace nuvrel::linkwitzriley {
+
+inline constexpr int MaxCutOrder = 32;  // 16 second-order sections
+inline constexpr int MaxOrder = 16;     // the crossover's own range
+inline constexpr int sectionCount = MaxCutOrder / 2;
+
+class Cut {
+ public:
+  // Redesigns for an order in 0..MaxCutOrder (others are clamped). The section states survive
+  // unless the order changes, so sweeping the frequency does not click.
+  void Configure(double frequency, double rate, int order, bool highpass);
+
+  double Process(double sample) {
+    double v = sample * gain_;
+    const int pairs = order_ / 2;
+    for (int i = pairs - 1; i >= 0; i--) v = sections_[i].ProcessSample(v);
+    if (order_ % 2 != 0) v = sections_[pairs].ProcessFirstOrder(v);
+    if (std::abs(v) < 1e-30) return 0;
+    if (std::abs(v) <= 10000) return v;
+    // Blown up or NaN: start over from silence rather than let it ring on.
+    Reset();
+    return 0;
+  }
+
+  void Reset() {
+    for (auto& s : sections_) s.Reset();
+  }
+
+  int Order() const { return order_; }
+  double Gain() const { return gain_; }
+  const std::array<biquad::Section, sectionCount>& Sections() const { return sections_; }
+
+ private:
+  std::array<biquad::Section, sectionCount> sections_{};
+  int order_ = 0;
+  double gain_ = 0;
+};
+
+}  // namespace nuvrel::linkwitzriley
