@@ -1,0 +1,153 @@
+#include "tests/xvfb/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "pkg/text/text.h"
+
+namespace nuvrel::xvfb {
+
+namespace {
+
+constexpr const char* xvfbPath = "/usr/bin/Xvfb";
+constexpr int readyTimeoutMs = 20000;
+
+bool waitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t r = waitpid(pid, nullptr, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace
+
+errors::Result<std::unique_ptr<Server>> Server::Start(Screen screen) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errors::Fail(errors::New("xvfb: pipe failed"));
+
+  // Everything the child needs is prepared before fork: after it only exec-safe calls happen.
+  const std::string fd = std::to_string(fds[1]);
+  const std::string geometry =
+      text::Sprintf("%dx%dx%d", screen.Width, screen.Height, screen.Depth);
+  std::vector<const char*> argv = {"Xvfb",   "-displayfd", fd.c_str(), "-screen",
+                                   "0",      geometry.c_str(), "-nolisten", "tcp",
+                                   "-noreset", nullptr};
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return errors::Fail(errors::New("xvfb: fork failed"));
+  }
+  if (pid == 0) {
+    // The server must not outlive a test binary that crashes.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    fcntl(fds[1], F_SETFD, 0);
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execv(xvfbPath, const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  close(fds[1]);
+
+  std::string number;
+  bool ready = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyTimeoutMs);
+  while (!ready) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, int(left.count())) <= 0) continue;
+    char buf[16];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;  // the server exited
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == '\n') {
+        ready = true;
+        break;
+      }
+      number += buf[i];
+    }
+  }
+  close(fds[0]);
+  if (!ready || number.empty()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return errors::Fail(errors::New("xvfb: server did not start"));
+  }
+  return std::unique_ptr<Server>(new Server(pid, ":" + number));
+}
+
+Server::~Server() { Stop(); }
+
+void Server::Use() const { setenv("DISPLAY", display_.c_str(), 1); }
+
+void Server::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  if (!waitExit(pid_, std::chrono::seconds(5))) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = 0;
+}
+
+errors::Result<std::unique_ptr<Host>> Host::Connect(const std::string& display) {
+  int screenIndex = 0;
+  xcb_connection_t* conn = xcb_connect(display.c_str(), &screenIndex);
+  if (xcb_connection_has_error(conn)) {
+    xcb_disconnect(conn);
+    return errors::Fail(
+        errors::New(text::Sprintf("xvfb: cannot connect to %s", text::Quote(display).c_str())));
+  }
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+  for (int i = 0; i < screenIndex && it.rem; ++i) xcb_screen_next(&it);
+  return std::unique_ptr<Host>(new Host(conn, it.data));
+}
+
+Host::~Host() { xcb_disconnect(conn_); }
+
+uint32_t Host::CreateWindow(int width, int height, uint16_t windowClass) {
+  const uint32_t id = xcb_generate_id(conn_);
+  if (id == uint32_t(-1)) return 0;
+  const uint32_t values[] = {screen_->black_pixel};
+  const bool io = windowClass == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+  auto cookie = xcb_create_window_checked(
+      conn_, io ? screen_->root_depth : 0, id, screen_->root, 0, 0, uint16_t(width),
+      uint16_t(height), 0, windowClass, io ? screen_->root_visual : 0,
+      io ? XCB_CW_BACK_PIXEL : 0, io ? values : nullptr);
+  if (xcb_generic_error_t* err = xcb_request_check(conn_, cookie)) {
+    std::free(err);
+    return 0;
+  }
+  xcb_map_window(conn_, id);
+  Sync();
+  return id;
+}
+
+void Host::DestroyWindow(uint32_t id) {
+  xcb_destroy_window(conn_, id);
+  Sync();
+}
+
+void Host::Sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
+
+}  // namespace nuvrel::xvfb

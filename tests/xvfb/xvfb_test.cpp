@@ -1,0 +1,36 @@
+#include "tests/xvfb/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace nuvrel::xvfb {
+namespace {
+
+TEST(Server, ServesDepthsAndStops) {
+  for (int depth : {24, 16, 8}) {
+    auto server = Server::Start({.Width = 320, .Height = 200, .Depth = depth});
+    ASSERT_TRUE(server.has_value()) << server.error().Text();
+    auto host = Host::Connect((*server)->Display());
+    ASSERT_TRUE(host.has_value()) << host.error().Text();
+    EXPECT_EQ((*host)->Screen().root_depth, depth);
+    EXPECT_EQ((*host)->Screen().width_in_pixels, 320);
+    EXPECT_NE((*host)->CreateWindow(10, 10), 0u);
+
+    (*server)->Use();
+    EXPECT_EQ(std::string(std::getenv("DISPLAY")), (*server)->Display());
+    (*server)->Stop();
+    (*server)->Stop();
+    EXPECT_FALSE(Host::Connect((*server)->Display()).has_value());
+  }
+}
+
+TEST(Server, TwoAtOnceGetTheirOwnDisplays) {
+  auto a = Server::Start();
+  auto b = Server::Start();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE((*a)->Display(), (*b)->Display());
+}
+
+}  // namespace
+}  // namespace nuvrel::xvfb
