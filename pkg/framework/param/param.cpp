@@ -19,6 +19,11 @@ const Error ErrInvalidRange = errors::New("parameter max must be greater than mi
 const Error ErrInvalidCurveFactor = errors::New("invalid logarithmic curve factor");
 const Error ErrInvalidStepCount = errors::New("invalid step count");
 
+// The audio thread reads and writes these; a hidden lock there would be a priority hazard.
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+static_assert(std::atomic<double>::is_always_lock_free);
+static_assert(std::atomic<Smoother*>::is_always_lock_free);
+
 namespace {
 
 // Below this the logarithmic curve is numerically a straight line.
