@@ -229,6 +229,12 @@ errors::Error clipboardSetText(std::string_view text) {
   return errClipboardRefused;
 }
 
+uint32_t clipboardOwnerWindow() {
+  x11Clipboard& c = clipboard();
+  std::lock_guard lock(c.mu);
+  return c.owner ? c.owner->win : 0;
+}
+
 void clipboardShutdown() {
   x11Clipboard& c = clipboard();
   std::shared_future<void> done;

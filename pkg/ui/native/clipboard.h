@@ -3,6 +3,7 @@
 // also while no editor is pumping, so the owner answers on a connection and thread of its own
 // and outlives every window.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ extern const errors::Error errClipboardRefused;  // "native: clipboard ownership
 
 // Offers text on CLIPBOARD, creating the owner on first use.
 errors::Error clipboardSetText(std::string_view text);
+
+// The owner's window, 0 while there is no owner.
+uint32_t clipboardOwnerWindow();
 
 // Shuts the owner down, if there is one, and waits until its thread has ended.
 void clipboardShutdown();
