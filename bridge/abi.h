@@ -131,7 +131,7 @@ inline constexpr int kFactoryNameSize = 64;
 inline constexpr int32 kManyInstances = 0x7FFFFFFF;
 inline constexpr int kClassCategorySize = 32;
 inline constexpr int kClassNameSize = 64;
-inline constexpr const char* kVstAudioEffectClass = "Audio Module Class";
+inline constexpr const char* kAudioEffectClassCategory = "Audio Module Class";
 
 // Media types, bus directions, bus types and bus flags
 inline constexpr MediaType kAudio = 0;
