@@ -11,14 +11,17 @@ namespace {
 // because operator new runs before and during every other initialization.
 constinit thread_local uint64_t allocations = 0;
 constinit thread_local uint64_t deallocations = 0;
+constinit thread_local uint64_t allocatedBytes = 0;
 
 void* allocate(std::size_t size) {
   ++allocations;
+  allocatedBytes += size;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t align) {
   ++allocations;
+  allocatedBytes += size;
   std::size_t a = static_cast<std::size_t>(align);
   if (a < sizeof(void*)) a = sizeof(void*);
   void* p = nullptr;
@@ -36,22 +39,26 @@ void release(void* p) {
 
 uint64_t AllocationCount() { return allocations; }
 uint64_t DeallocationCount() { return deallocations; }
+uint64_t AllocatedBytes() { return allocatedBytes; }
 
 void AllocationGuard::Start() {
   stopped_ = false;
   allocStart_ = allocations;
   freeStart_ = deallocations;
+  bytesStart_ = allocatedBytes;
 }
 
 void AllocationGuard::Stop() {
   if (stopped_) return;
   allocStop_ = allocations;
   freeStop_ = deallocations;
+  bytesStop_ = allocatedBytes;
   stopped_ = true;
 }
 
 uint64_t AllocationGuard::Allocations() const { return (stopped_ ? allocStop_ : allocations) - allocStart_; }
 uint64_t AllocationGuard::Deallocations() const { return (stopped_ ? freeStop_ : deallocations) - freeStart_; }
+uint64_t AllocationGuard::Bytes() const { return (stopped_ ? bytesStop_ : allocatedBytes) - bytesStart_; }
 
 }  // namespace nuvrel::testsupport
 

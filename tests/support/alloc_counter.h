@@ -13,6 +13,8 @@ namespace nuvrel::testsupport {
 // Allocations and deallocations made on the calling thread since it started.
 uint64_t AllocationCount();
 uint64_t DeallocationCount();
+// Bytes requested by those allocations.
+uint64_t AllocatedBytes();
 
 // Records the calling thread's allocations between its construction and Stop (or now).
 class AllocationGuard {
@@ -24,12 +26,15 @@ class AllocationGuard {
   void Stop();
   uint64_t Allocations() const;
   uint64_t Deallocations() const;
+  uint64_t Bytes() const;
 
  private:
   uint64_t allocStart_ = 0;
   uint64_t freeStart_ = 0;
+  uint64_t bytesStart_ = 0;
   uint64_t allocStop_ = 0;
   uint64_t freeStop_ = 0;
+  uint64_t bytesStop_ = 0;
   bool stopped_ = false;
 };
 

@@ -34,6 +34,7 @@ TEST(AllocationGuardTest, CountsEveryFormOfNew) {
   ::operator delete(keep(::operator new(8, std::align_val_t(128), std::nothrow)), std::align_val_t(128));
   EXPECT_EQ(guard.Allocations(), 7u);
   EXPECT_EQ(guard.Deallocations(), 7u);
+  EXPECT_EQ(guard.Bytes(), 4 + 16 + 4 + 12 + 64 + 128 + 8u);
 }
 
 TEST(AllocationGuardTest, SeesNothingWithoutAllocation) {
