@@ -34,7 +34,8 @@ class spanReader : public state::Reader {
   std::span<const uint8_t> data_;
 };
 
-constexpr int controlCount = 4;
+// Many controls widen the window in which a slot is half written.
+constexpr int controlCount = 128;
 constexpr int slotCount = 3;
 
 double cell(const std::vector<uint8_t>& block, int i) {
@@ -54,9 +55,10 @@ TEST(BankConcurrency, SaveNeverSeesAHalfWrittenSlot) {
   std::memcpy(uniform.data(), "PB01", 4);
   for (size_t i = 4; i < uniform.size(); i += 8) std::memcpy(&uniform[i], "\0\0\0\0\0\0\xe0\x3f", 8);  // 0.5
 
-  std::atomic<bool> done{false};
+  std::atomic<bool> go{false}, done{false};
   std::thread audio([&] {
-    for (int i = 1; i <= 20000; i++) {
+    while (!go.load()) std::this_thread::yield();
+    for (int i = 1; i <= 5000; i++) {
       const double v = (i % 1000) / 1000.0;
       for (auto& c : controls) c->SetNormalized(v);
       bank.Select(i % slotCount);
@@ -65,6 +67,7 @@ TEST(BankConcurrency, SaveNeverSeesAHalfWrittenSlot) {
   });
 
   int saves = 0, torn = 0;
+  go.store(true);
   while (!done.load() || saves < 100) {
     captureWriter w;
     ASSERT_FALSE(bank.Save(w));
