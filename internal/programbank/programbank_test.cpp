@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/alloc_counter.h"
+
 namespace nuvrel::programbank {
 namespace {
 
@@ -257,6 +259,18 @@ TEST_F(BankTest, SelectAfterLoadStoresTheLiveControls) {
   bank.Select(2);
   EXPECT_EQ(slot(0), (std::vector<double>{0.875, 0, controls[2]->DefaultValue, controls[3]->DefaultValue}));
   EXPECT_EQ(live(), std::vector<double>(4, 0.5));
+}
+
+TEST_F(BankTest, SelectAllocatesNothing) {
+  auto selector = param::New(4, "Program").Range(0, 2).Steps(2).Build();
+  bank.BindSelector(selector.get());
+  testsupport::AllocationGuard guard;
+  for (int32_t i = 0; i < 6; i++) {
+    bank.Select(i % 3);
+    selector->SetPlain(i % 3);
+  }
+  EXPECT_EQ(guard.Allocations(), 0u);
+  EXPECT_EQ(guard.Deallocations(), 0u);
 }
 
 TEST(Bank, MovedBankKeepsItsSlots) {
