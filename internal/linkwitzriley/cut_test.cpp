@@ -42,6 +42,13 @@ void feed(Cut& c, int n) {
   for (int i = 0; i < n; i++) c.Process(std::sin(0.05 * i));
 }
 
+TEST(CutDesign, UnconfiguredCutIsSilent) {
+  Cut c;
+  EXPECT_EQ(c.Order(), 0);
+  EXPECT_EQ(c.Gain(), 0);
+  EXPECT_EQ(c.Process(0.5), 0);
+}
+
 TEST(CutDesign, SecondOrderLowCut) {
   Cut c;
   c.Configure(1000, 48000, 2, false);
