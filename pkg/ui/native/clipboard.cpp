@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pkg/text/text.h"
+#include "pkg/ui/native/x11.h"
 
 namespace nuvrel::native {
 
@@ -233,6 +234,87 @@ uint32_t clipboardOwnerWindow() {
   x11Clipboard& c = clipboard();
   std::lock_guard lock(c.mu);
   return c.owner ? c.owner->win : 0;
+}
+
+errors::Error x11Window::setClipboardText(std::string_view text) {
+  if (dead) return errClipboardText;
+  return clipboardSetText(text);
+}
+
+namespace {
+
+void deliverPaste(x11Window& win, bool ok, std::string text) {
+  Event e;
+  e.Kind = EventClipboard;
+  e.Ok = ok;
+  e.Text = std::move(text);
+  win.w->deliver(std::move(e));
+}
+
+void askForSelection(x11Window& win) {
+  xcb_connection_t* c = win.d->c();
+  xcb_convert_selection(c, win.pasteRequestor, win.d->atoms.clipboard, win.pasteTarget, win.d->atoms.paste,
+                        XCB_CURRENT_TIME);
+  xcb_flush(c);
+}
+
+void dropRequestor(x11Window& win) {
+  if (win.pasteRequestor != 0) {
+    xcb_destroy_window(win.d->c(), win.pasteRequestor);
+    xcb_flush(win.d->c());
+  }
+  win.pasteRequestor = 0;
+  win.pasteTarget = 0;
+}
+
+}  // namespace
+
+void x11Window::requestClipboardText() {
+  xcb_connection_t* c = d ? d->c() : nullptr;
+  if (dead || c == nullptr) return deliverPaste(*this, false, {});
+  dropRequestor(*this);
+  // Without these atoms no answer could ever arrive.
+  if (d->atoms.clipboard == 0 || d->atoms.utf8 == 0 || d->atoms.paste == 0) return deliverPaste(*this, false, {});
+  xcb_window_t r = xcb_generate_id(c);
+  if (r == uint32_t(-1)) return deliverPaste(*this, false, {});
+  uint32_t values[2] = {0, 0};
+  xcb_generic_error_t* err = xcb_request_check(
+      c, xcb_create_window_checked(c, 0, r, id, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, 0,
+                                   XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL, values));
+  if (err != nullptr || xcb_connection_has_error(c)) {
+    std::free(err);
+    return deliverPaste(*this, false, {});
+  }
+  pasteRequestor = r;
+  pasteTarget = d->atoms.utf8;
+  askForSelection(*this);
+}
+
+void x11HandleSelectionNotify(x11Window& win, const xcb_selection_notify_event_t& ev) {
+  if (win.pasteRequestor == 0 || ev.selection != win.d->atoms.clipboard || ev.target != win.pasteTarget) return;
+  if (ev.property == XCB_NONE && win.pasteTarget == win.d->atoms.utf8) {
+    win.pasteTarget = atomString;
+    askForSelection(win);
+    return;
+  }
+  bool ok = false;
+  std::string text;
+  if (ev.property == win.d->atoms.paste) {
+    xcb_connection_t* c = win.d->c();
+    x11Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 1, win.pasteRequestor, win.d->atoms.paste, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                         maxClipboardBytes / 4),
+        nullptr));
+    if (r && r->type == win.pasteTarget && r->format == 8 && r->bytes_after == 0) {
+      std::string_view data(static_cast<const char*>(xcb_get_property_value(r.get())),
+                            size_t(xcb_get_property_value_length(r.get())));
+      text = r->type == atomString ? utf8FromLatin1(data) : std::string(data);
+      ok = true;
+    }
+  }
+  dropRequestor(win);
+  deliverPaste(win, ok, std::move(text));
 }
 
 void clipboardShutdown() {

@@ -2,6 +2,8 @@
 // The process-wide CLIPBOARD owner. Other clients may ask for the copied text at any moment,
 // also while no editor is pumping, so the owner answers on a connection and thread of its own
 // and outlives every window.
+#include <xcb/xcb.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,10 @@ uint32_t clipboardOwnerWindow();
 
 // Shuts the owner down, if there is one, and waits until its thread has ended.
 void clipboardShutdown();
+
+class x11Window;
+// Finishes the window's pending paste with the owner's answer.
+void x11HandleSelectionNotify(x11Window& win, const xcb_selection_notify_event_t& ev);
 
 // UTF-8 as Latin-1: one byte per character, '?' for characters above U+00FF and for bytes
 // that do not decode. latin1 tells whether no character had to be replaced.
