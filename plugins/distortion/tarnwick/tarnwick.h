@@ -16,6 +16,7 @@ inline constexpr uint8_t feldspanZIP = 2;           // "Feldspan": legacy filter
 class tarnwick : public nuvrel::plugin::Plugin {
  public:
   explicit tarnwick(uint8_t edition) : edition(edition) {}
+  // Editions 0 and 1 get a program-carrying processor, edition 2 the bare one.
   std::unique_ptr<nuvrel::plugin::Processor> CreateProcessor() override;
   nuvrel::plugin::Info GetInfo() override;
 

@@ -1,0 +1,53 @@
+// ns per stereo frame of ProcessAudio: edition x order x block size x drive, at 48 kHz.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "pkg/framework/process/context.h"
+#include "plugins/distortion/tarnwick/processor.h"
+
+namespace {
+
+void BM_ProcessAudio(benchmark::State& st) {
+  const int edition = int(st.range(0));
+  const int order = int(st.range(1));
+  const int block = int(st.range(2));
+  const double drive = double(st.range(3));
+
+  auto owner = tarnwick::NewPlugin(edition)->CreateProcessor();
+  auto ctx = nuvrel::process::NewContext(block, &owner->GetParameters());
+  if (owner->Initialize(48000, block) || owner->SetActive(true)) {
+    st.SkipWithError("initialize failed");
+    return;
+  }
+  auto& ctl = dynamic_cast<nuvrel::plugin::ControllerParameterProcessor&>(*owner);
+  // Host changes, so that the legacy edition counts every control as edited.
+  ctl.ControllerParameterChanged(tarnwick::frequencyID, 0.5);
+  ctl.ControllerParameterChanged(tarnwick::orderID, double(order - 2) / 14);
+  ctl.ControllerParameterChanged(tarnwick::lowDriveID, drive / 100);
+  ctl.ControllerParameterChanged(tarnwick::highDriveID, drive / 100);
+
+  std::mt19937 gen(1);
+  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+  std::vector<float> l(size_t(block)), r(size_t(block));
+  for (size_t i = 0; i < l.size(); i++) l[i] = d(gen), r[i] = d(gen);
+  std::vector<float> ol(l.size()), orr(r.size());
+  ctx->Input = {l, r};
+  ctx->Output = {ol, orr};
+  ctx->SetNumSamples(block);
+
+  for (auto _ : st) {
+    owner->ProcessAudio(*ctx);
+    benchmark::DoNotOptimize(ol.data());
+    benchmark::ClobberMemory();
+  }
+  st.counters["ns/frame"] = benchmark::Counter(double(st.iterations()) * block,
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ProcessAudio)
+    ->ArgNames({"edition", "order", "block", "drive"})
+    ->ArgsProduct({{0, 1, 2}, {2, 8, 16}, {32, 512}, {10, 100}});
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "plugins/distortion/tarnwick/processor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "pkg/framework/bus/bus.h"
+#include "pkg/text/text.h"
+
+namespace tarnwick {
+
+namespace errors = nuvrel::errors;
+namespace param = nuvrel::param;
+namespace plugin = nuvrel::plugin;
+namespace process = nuvrel::process;
+namespace state = nuvrel::state;
+namespace text = nuvrel::text;
+
+const errors::Error errInvalidEditState = errors::New("invalid Feldspan edit state");
+
+namespace {
+
+std::string legacyText(double plain, double minimum, bool edited) {
+  if (plain == minimum && !edited) return "0";
+  return text::Sprintf("%.4g", roundToFloat(plain));
+}
+
+struct controlSpec {
+  const char* name;
+  const char* shortName;
+  const char* legacyName;
+  const char* legacyShortName;
+  double min;
+  double max;
+  const char* unit;
+  double defaultValue;
+  double legacyDefault;
+};
+
+constexpr std::array<controlSpec, controlCount> controlSpecs{{
+    {"Frequency", "Freq.", "Crossover Frequency", "Freq.", minFrequency, maxFrequency, "Hz", 1000, minFrequency},
+    {"Order", "Order", "Crossover Order", "Crossover Order", minOrder, maxOrder, "", minOrder, minOrder},
+    {"Low Distortion", "LoDist", "Low Distortion", "LoDist", 0, 100, "%", 10, 0},
+    {"High Distortion", "HiDist", "High Distortion", "HiDist", 0, 100, "%", 10, 0},
+}};
+
+}  // namespace
+
+std::string legacyFrequencyText(double plain, uint32_t edited) {
+  return legacyText(plain, minFrequency, (edited & (1u << frequencyID)) != 0);
+}
+
+std::string legacyOrderText(double plain, uint32_t edited) {
+  return legacyText(plain, minOrder, (edited & (1u << orderID)) != 0);
+}
+
+processor::processor(uint8_t edition) : BaseProcessor(nuvrel::bus::NewEffectStereo()), edition(edition) {
+  const bool legacy = edition == feldspanZIP;
+  std::vector<param::ParameterPtr> list;
+  for (uint32_t id = 0; id < controlCount; id++) {
+    const controlSpec& s = controlSpecs[id];
+    auto b = param::New(id, legacy ? s.legacyName : s.name);
+    b.ShortName(legacy ? s.legacyShortName : s.shortName).Range(s.min, s.max);
+    if (id == frequencyID) b.Logarithmic(frequencyCurve);
+    b.Unit(s.unit).Default(legacy ? s.legacyDefault : s.defaultValue);
+    if (legacy && id == frequencyID) {
+      b.Formatter([bits = edited](double plain) { return legacyFrequencyText(plain, bits->load()); }, nullptr);
+    } else if (legacy && id == orderID) {
+      b.Formatter([bits = edited](double plain) { return legacyOrderText(plain, bits->load()); }, nullptr);
+    }
+    controls[id] = b.TryBuild().first;
+    list.push_back(controls[id]);
+  }
+  if (errors::Error err = Parameters().Add(list)) errors::Panic(errors::Wrap("tarnwick: register parameters", err));
+
+  if (!legacy) {
+    std::vector<param::ParameterPtr> held(controls.begin(), controls.end());
+    bank = std::make_unique<nuvrel::programbank::Bank>(
+        std::move(held), programCount, [this](int32_t, int32_t c) { return controls[c]->DefaultValue; });
+  }
+}
+
+void processor::hostParameterChanged(uint32_t id, double normalized) {
+  if (id >= controlCount) return;
+  double u = roundToFloat(normalized);
+  if (id == frequencyID) u = roundToFloat(0.0010000000474974513 * std::expm1(std::log1p(1000.0) * u));
+  param::Parameter& p = *controls[id];
+  p.SetPlain(roundToFloat(p.Min + (p.Max - p.Min) * u));
+  if (edition == feldspanZIP) edited->fetch_or(1u << id, std::memory_order_acq_rel);
+}
+
+errors::Error processor::Initialize(double sampleRate, int32_t maxBlockSize) {
+  const double r = roundToFloat(sampleRate);
+  if (!(r > 0) || std::isinf(r)) {
+    return errors::New(text::Sprintf("invalid Tarnwick sample rate %s", text::FormatFloat(r).c_str()));
+  }
+  rate = r;
+  configured = false;
+  if (edition == feldspanZIP) {
+    rate = legacyRate;
+  } else {
+    bank->BindSelector(Parameters().Get(programParameterID));
+  }
+  return BaseProcessor::Initialize(r, maxBlockSize);
+}
+
+errors::Error processor::SetActive(bool active) {
+  if (edition == archiveEditor && active) {
+    for (cutPair& ch : channels) {
+      ch.low[1] = nuvrel::linkwitzriley::Cut{};
+      ch.high[1] = nuvrel::linkwitzriley::Cut{};
+    }
+    configured = false;
+  }
+  return {};
+}
+
+errors::Error processor::SaveCustomState(state::Writer& w) {
+  if (edition != feldspanZIP) return bank->Save(w);
+  const std::array<uint8_t, 2> block{stateVersion, static_cast<uint8_t>(Edited() & 0xff)};
+  return w.Write(block);
+}
+
+errors::Error processor::LoadCustomState(state::Reader& r) {
+  if (edition != feldspanZIP) return bank->Load(r);
+  std::array<uint8_t, 3> buf{};
+  size_t got = 0;
+  while (got < buf.size()) {
+    auto n = r.Read(std::span<uint8_t>(buf).subspan(got));
+    if (!n) return n.error();
+    if (*n == 0) break;
+    got += *n;
+  }
+  if (got == 0) {
+    edited->store(0, std::memory_order_release);
+    return {};
+  }
+  if (got != 2 || buf[0] != stateVersion || buf[1] >= 16) return errInvalidEditState;
+  edited->store(buf[1], std::memory_order_release);
+  return {};
+}
+
+void programProcessor::ApplyFactoryProgram(int32_t index) { inner->bank->Select(index); }
+
+plugin::FactoryProgramList programProcessor::FactoryPrograms() {
+  return plugin::FactoryProgramList{
+      .ID = 1,
+      .Name = "Factory Programs",
+      .ParameterID = programParameterID,
+      .Names = {"Default", "Preset 1", "Preset 2"},
+      .DefaultIndex = 0,
+  };
+}
+
+std::unique_ptr<plugin::Processor> tarnwick::CreateProcessor() {
+  auto p = std::make_unique<processor>(edition);
+  if (edition == feldspanZIP) {
+    p->edited->store(initialLegacyEdited, std::memory_order_release);
+    return p;
+  }
+  return std::make_unique<programProcessor>(std::move(p));
+}
+
+plugin::Info tarnwick::GetInfo() {
+  plugin::Info info{
+      .ID = "com.quillfen.tarnwick",
+      .Name = "Tarnwick",
+      .Version = "1.0.0",
+      .Vendor = "Quillfen",
+      .Category = "Fx|Distortion",
+  };
+  if (edition == retainedHostControls) {
+    info.ID += "-host-controls";
+    info.Name += " (Host Controls)";
+  } else if (edition == feldspanZIP) {
+    info.ID = "com.quillfen.feldspan";
+    info.Name = "Feldspan";
+  }
+  return info;
+}
+
+std::shared_ptr<plugin::Plugin> NewPlugin(int edition) {
+  if (edition < archiveEditor || edition > feldspanZIP) {
+    errors::Panic(errors::New(text::Sprintf("tarnwick: unknown edition %d", edition)));
+  }
+  return std::make_shared<tarnwick>(static_cast<uint8_t>(edition));
+}
+
+}  // namespace tarnwick

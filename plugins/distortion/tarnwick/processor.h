@@ -1,0 +1,166 @@
+#pragma once
+// The effect's processor: four controls, a two-band crossover per channel, a saturator per band.
+// The editions differ in where values are rounded to 32-bit float, so every expression here
+// keeps its operation order; -ffp-contract=off keeps the compiler from fusing them.
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "internal/legacybutterworth/legacy_cut.h"
+#include "internal/linkwitzriley/cut.h"
+#include "internal/programbank/programbank.h"
+#include "pkg/errors/errors.h"
+#include "pkg/framework/param/param.h"
+#include "pkg/framework/plugin/base.h"
+#include "pkg/framework/process/context.h"
+#include "pkg/framework/state/io.h"
+#include "pkg/plugin/contract.h"
+#include "plugins/distortion/tarnwick/tarnwick.h"
+
+namespace tarnwick {
+
+inline constexpr uint32_t frequencyID = 0;
+inline constexpr uint32_t orderID = 1;
+inline constexpr uint32_t lowDriveID = 2;
+inline constexpr uint32_t highDriveID = 3;
+inline constexpr int controlCount = 4;
+
+inline constexpr double minFrequency = 20;
+inline constexpr double maxFrequency = 20000;
+inline constexpr double frequencyCurve = 1000;
+inline constexpr int minOrder = 2;
+inline constexpr int maxOrder = 16;
+inline constexpr double legacyRate = 44100;
+inline constexpr int legacyOrder = 10;
+inline constexpr uint8_t stateVersion = 1;
+
+// The program selector the bridge registers after the four controls (editions 0 and 1).
+inline constexpr uint32_t programParameterID = 4;
+inline constexpr int programCount = 3;
+
+// A fresh edition 2 instance counts its two distortion controls as edited.
+inline constexpr uint32_t initialLegacyEdited = 12;
+
+extern const nuvrel::errors::Error errInvalidEditState;  // "invalid Feldspan edit state"
+
+inline double roundToFloat(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+inline constexpr double c0 = 1.0397137987815832;
+inline constexpr double c1 = 0.5495375817049513;
+inline constexpr double c2 = 2.1318413910407057;
+inline constexpr double c3 = -1.4606006922712824;
+inline constexpr double c4 = 0.9199635834677016;
+
+// Editions 0 and 1.
+inline double saturate(double x) {
+  const double a = std::fabs(x);
+  const double b = (((c0 * a + c1) * a + c2) * a + c3) * a + c4;
+  return x * b / (b * a + 1);
+}
+
+// Edition 2: the coefficients in reverse order and a rounded result.
+inline double saturateLegacy(double x) {
+  const double a = std::fabs(x);
+  const double b = (((c4 * a + c3) * a + c2) * a + c1) * a + c0;
+  return roundToFloat(x * b / (1 + b * a));
+}
+
+// Edition 2's texts: "0" for an untouched control at its minimum, else 4 significant digits.
+std::string legacyFrequencyText(double plain, uint32_t edited);
+std::string legacyOrderText(double plain, uint32_t edited);
+
+class processor : public nuvrel::framework::BaseProcessor,
+                  public nuvrel::plugin::StatefulProcessor,
+                  public nuvrel::plugin::ControllerParameterProcessor,
+                  public nuvrel::plugin::AutomationParameterProcessor {
+ public:
+  explicit processor(uint8_t edition);
+
+  nuvrel::errors::Error Initialize(double sampleRate, int32_t maxBlockSize) override;
+  nuvrel::errors::Error SetActive(bool active) override;
+  void ProcessAudio(nuvrel::process::Context& ctx) override;
+
+  nuvrel::errors::Error LoadCustomState(nuvrel::state::Reader& r) override;
+  nuvrel::errors::Error SaveCustomState(nuvrel::state::Writer& w) override;
+  void ControllerParameterChanged(uint32_t id, double normalized) override { hostParameterChanged(id, normalized); }
+  void AutomationParameterChanged(uint32_t id, double normalized) override { hostParameterChanged(id, normalized); }
+  // EditorProvider joins the capabilities (for both processor types, the program one
+  // forwarding) once EditorView is a complete type; CreateEditor then returns none for edition 1.
+
+  uint32_t Edited() const { return edited->load(std::memory_order_acquire); }
+
+  struct cutPair {
+    std::array<nuvrel::linkwitzriley::Cut, 2> low;  // stage 0, stage 1
+    std::array<nuvrel::linkwitzriley::Cut, 2> high;
+  };
+  struct legacyCutPair {
+    std::array<nuvrel::legacybutterworth::LegacyCut, 2> low;
+    std::array<nuvrel::legacybutterworth::LegacyCut, 2> high;
+  };
+
+  const uint8_t edition;
+  std::array<nuvrel::param::ParameterPtr, controlCount> controls;
+  std::unique_ptr<nuvrel::programbank::Bank> bank;  // editions 0 and 1
+  // Shared with edition 2's text functions, which may outlive a borrowed reference.
+  std::shared_ptr<std::atomic<uint32_t>> edited = std::make_shared<std::atomic<uint32_t>>(0);
+
+  double rate = 48000;
+  double frequency = 0;
+  int order = 0;
+  bool configured = false;
+  std::array<cutPair, 2> channels{};
+  std::array<legacyCutPair, 2> legacyChannels{};
+
+  // Stores a host or editor value as the normalized image of a 32-bit float plain value.
+  void hostParameterChanged(uint32_t id, double normalized);
+  // Redesigns every cut unless the cached design already matches.
+  void configure(int newOrder, double newFrequency);
+  struct gains {
+    double dry;
+    double wet;
+  };
+  gains mix(uint32_t id, uint32_t editedBits) const;
+  void processLegacy(nuvrel::process::Context& ctx, size_t n, gains low, gains high, double sign);
+};
+
+// Editions 0 and 1: the processor plus the factory programs of its bank.
+class programProcessor : public nuvrel::plugin::Processor,
+                         public nuvrel::plugin::StatefulProcessor,
+                         public nuvrel::plugin::ControllerParameterProcessor,
+                         public nuvrel::plugin::AutomationParameterProcessor,
+                         public nuvrel::plugin::FactoryProgramProvider {
+ public:
+  explicit programProcessor(std::unique_ptr<processor> p) : inner(std::move(p)) {}
+
+  const nuvrel::bus::Configuration* GetBuses() override { return inner->GetBuses(); }
+  int32_t GetLatencySamples() override { return inner->GetLatencySamples(); }
+  nuvrel::param::Registry& GetParameters() override { return inner->GetParameters(); }
+  int32_t GetTailSamples() override { return inner->GetTailSamples(); }
+  nuvrel::errors::Error Initialize(double sampleRate, int32_t maxBlockSize) override {
+    return inner->Initialize(sampleRate, maxBlockSize);
+  }
+  void ProcessAudio(nuvrel::process::Context& ctx) override { inner->ProcessAudio(ctx); }
+  nuvrel::errors::Error SetActive(bool active) override { return inner->SetActive(active); }
+
+  nuvrel::errors::Error LoadCustomState(nuvrel::state::Reader& r) override { return inner->LoadCustomState(r); }
+  nuvrel::errors::Error SaveCustomState(nuvrel::state::Writer& w) override { return inner->SaveCustomState(w); }
+  void ControllerParameterChanged(uint32_t id, double normalized) override {
+    inner->ControllerParameterChanged(id, normalized);
+  }
+  void AutomationParameterChanged(uint32_t id, double normalized) override {
+    inner->AutomationParameterChanged(id, normalized);
+  }
+
+  void ApplyFactoryProgram(int32_t index) override;
+  nuvrel::plugin::FactoryProgramList FactoryPrograms() override;
+
+  processor& Inner() { return *inner; }
+
+ private:
+  std::unique_ptr<processor> inner;
+};
+
+}  // namespace tarnwick
