@@ -1,0 +1,130 @@
+// The module's exports and its one shared factory object.
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "bridge/component_object.h"
+#include "pkg/plugin/classes.h"
+#include "pkg/plugin/forward.h"
+#include "pkg/plugin/guard.h"
+#include "pkg/text/text.h"
+
+namespace nuvrel::bridge {
+
+struct PluginFactory {
+  const abi::IPluginFactoryVtbl* lpVtbl;
+  std::atomic<int32_t> refCount;
+};
+
+namespace {
+
+std::atomic<PluginFactory*> globalFactory{nullptr};
+
+PluginFactory* of(abi::IPluginFactory* self) { return reinterpret_cast<PluginFactory*>(self); }
+
+abi::tresult factoryQueryInterface(abi::IPluginFactory* self, const abi::TUID iid, void** out) {
+  if (!iid || !out) return abi::kInvalidArgument;
+  if (abi::SameID(iid, abi::FUnknownIID) || abi::SameID(iid, abi::IPluginFactoryIID)) {
+    *out = self;
+    of(self)->refCount.fetch_add(1);
+    return abi::kResultOk;
+  }
+  *out = nullptr;
+  return abi::kNoInterface;
+}
+
+uint32_t factoryAddRef(abi::IPluginFactory* self) { return uint32_t(of(self)->refCount.fetch_add(1) + 1); }
+
+uint32_t factoryRelease(abi::IPluginFactory* self) {
+  PluginFactory* f = of(self);
+  const int32_t left = f->refCount.fetch_sub(1) - 1;
+  if (left == 0) {
+    PluginFactory* expected = f;
+    globalFactory.compare_exchange_strong(expected, nullptr);
+    delete f;
+  }
+  return uint32_t(left);
+}
+
+abi::tresult getFactoryInfo(abi::IPluginFactory*, abi::PFactoryInfo* info) {
+  if (!info) return abi::kInvalidArgument;
+  return plugin::Guard<abi::tresult>("GetFactoryInfo", abi::kResultOk, [&] {
+    const plugin::FactoryInfo& fi = plugin::GetFactoryInfo();
+    text::copyStringToChar8(info->vendor, sizeof info->vendor, fi.Vendor);
+    text::copyStringToChar8(info->url, sizeof info->url, fi.URL);
+    text::copyStringToChar8(info->email, sizeof info->email, fi.Email);
+    info->flags = abi::kUnicode;
+    return abi::kResultOk;
+  });
+}
+
+int32_t countClasses(abi::IPluginFactory*) {
+  return plugin::Guard<int32_t>("CountClasses", 0, [] {
+    const plugin::ClassList* c = plugin::Classes();
+    return c ? int32_t(c->size()) : 0;
+  });
+}
+
+abi::tresult getClassInfo(abi::IPluginFactory*, int32_t index, abi::PClassInfo* info) {
+  if (!info) return abi::kInvalidArgument;
+  return plugin::Guard<abi::tresult>("GetClassInfo", abi::kResultFalse, [&] {
+    std::memset(info, 0, sizeof *info);
+    const plugin::ClassList* c = plugin::Classes();
+    if (!c || index < 0 || size_t(index) >= c->size()) return abi::kResultFalse;
+    const plugin::factoryClass& fc = (*c)[size_t(index)];
+    std::memcpy(info->cid, fc.cid.data(), 16);
+    info->cardinality = abi::kManyInstances;
+    std::memcpy(info->category, abi::kAudioEffectClassCategory, std::strlen(abi::kAudioEffectClassCategory));
+    text::copyStringToChar8(info->name, sizeof info->name, fc.name);
+    return abi::kResultOk;
+  });
+}
+
+abi::tresult createInstance(abi::IPluginFactory*, abi::FIDString cid, abi::FIDString iid, void** out) {
+  if (!out) return abi::kInvalidArgument;
+  *out = nullptr;
+  if (!cid || !iid) return abi::kInvalidArgument;
+  const uint64_t handle = plugin::CreateInstance(cid);
+  if (handle == 0) return abi::kNoInterface;
+  ComponentObject* obj = newComponentObject(handle);
+  if (!obj) {
+    plugin::ReleaseComponent(handle);
+    return abi::kNoInterface;
+  }
+  const abi::tresult r = componentQueryInterface(obj, iid, out);
+  componentRelease(obj);
+  if (r != abi::kResultOk) {
+    *out = nullptr;
+    return abi::kNoInterface;
+  }
+  return abi::kResultOk;
+}
+
+const abi::IPluginFactoryVtbl factoryVtbl = {
+    factoryQueryInterface, factoryAddRef, factoryRelease, getFactoryInfo, countClasses, getClassInfo, createInstance,
+};
+
+}  // namespace
+
+}  // namespace nuvrel::bridge
+
+extern "C" {
+
+__attribute__((visibility("default"))) bool ModuleEntry(void*) { return true; }
+
+__attribute__((visibility("default"))) bool ModuleExit() { return true; }
+
+__attribute__((visibility("default"))) nuvrel::abi::IPluginFactory* GetPluginFactory() {
+  using nuvrel::bridge::PluginFactory;
+  using nuvrel::bridge::globalFactory;
+  if (PluginFactory* f = globalFactory.load()) {
+    f->refCount.fetch_add(1);
+    return reinterpret_cast<nuvrel::abi::IPluginFactory*>(f);
+  }
+  auto* f = new (std::nothrow) PluginFactory{&nuvrel::bridge::factoryVtbl, {1}};
+  if (!f) return nullptr;
+  globalFactory.store(f);
+  return reinterpret_cast<nuvrel::abi::IPluginFactory*>(f);
+}
+
+}

@@ -1,0 +1,87 @@
+// Assembling an instance around a new processor, its final release, and the host's handler.
+#include <cstdio>
+#include <cstring>
+
+#include "pkg/plugin/classes.h"
+#include "pkg/plugin/component.h"
+#include "pkg/plugin/forward.h"
+#include "pkg/plugin/guard.h"
+#include "pkg/plugin/instances.h"
+#include "pkg/plugin/programs.h"
+
+namespace nuvrel::plugin {
+
+errors::Result<uint64_t> newInstance(std::unique_ptr<Processor> p) {
+  auto* provider = dynamic_cast<FactoryProgramProvider*>(p.get());
+  auto* listChanges = dynamic_cast<ProgramListChangeProcessor*>(p.get());
+  auto* latency = dynamic_cast<LatencyChangeProcessor*>(p.get());
+  auto impl = std::make_unique<componentImpl>(std::move(p));
+  if (provider) {
+    auto programs = newFactoryPrograms(*provider, &impl->processor().GetParameters());
+    if (!programs) {
+      fprintf(stderr, "nuvrel: %s\n", programs.error().Text().c_str());
+      return errors::Fail(programs.error());
+    }
+    impl->programs = std::move(*programs);
+  }
+  auto wrapper = std::make_shared<componentWrapper>();
+  componentWrapper* w = wrapper.get();
+  if (listChanges && impl->programs) watchNames(*impl->programs, *listChanges, *w);
+  if (latency) latency->SetLatencyChangeNotifier([w] { w->notifyLatencyChanged(); });
+  impl->wrapper = w;
+  wrapper->component = std::move(impl);
+  // The id is set before the entry is published, so a lookup never sees a wrapper without it.
+  return registerComponent(std::move(wrapper));
+}
+
+uint64_t CreateInstance(const abi::TUID cid) {
+  return Guard<uint64_t>("CreateInstance", 0, [&]() -> uint64_t {
+    const ClassList* classes = Classes();
+    if (!classes) return 0;
+    for (const auto& c : *classes) {
+      if (std::memcmp(c.cid.data(), cid, 16) != 0) continue;
+      std::unique_ptr<Processor> p = c.plugin->CreateProcessor();
+      if (!p) return 0;
+      auto handle = newInstance(std::move(p));
+      return handle ? *handle : 0;
+    }
+    return 0;
+  });
+}
+
+void ReleaseComponent(uint64_t handle) {
+  GuardVoid("ReleaseComponent", [&] {
+    if (handle == 0) return;
+    std::shared_ptr<componentWrapper> w = unregisterComponent(handle);
+    if (!w) return;
+    // The host's handler is let go whatever Terminate does, a fault included.
+    struct dropHandler {
+      componentWrapper& w;
+      ~dropHandler() { w.releaseComponentHandler(); }
+    } drop{*w};
+    if (Error err = w->component->Terminate())
+      fprintf(stderr, "nuvrel: terminate component on final release: %s\n", err.Text().c_str());
+  });
+}
+
+void componentWrapper::setComponentHandler(abi::IComponentHandler* handler) {
+  if (handler && handler->lpVtbl && handler->lpVtbl->addRef) handler->lpVtbl->addRef(handler);
+  abi::IComponentHandler* previous;
+  {
+    std::unique_lock lock(handlerMu);
+    previous = componentHandler;
+    componentHandler = handler;
+  }
+  if (previous && previous->lpVtbl && previous->lpVtbl->release) previous->lpVtbl->release(previous);
+}
+
+abi::IComponentHandler* componentWrapper::retainComponentHandler() {
+  std::shared_lock lock(handlerMu);
+  abi::IComponentHandler* h = componentHandler;
+  if (h && h->lpVtbl && h->lpVtbl->addRef) h->lpVtbl->addRef(h);
+  return h;
+}
+
+void componentWrapper::releaseComponentHandler() { setComponentHandler(nullptr); }
+
+}  // namespace nuvrel::plugin

@@ -1,0 +1,58 @@
+#pragma once
+// The factory program list of a processor that offers programs: the program-change parameter,
+// the names the host sees, and the selection word shared by the main and audio threads.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pkg/framework/param/param.h"
+#include "pkg/framework/process/context.h"
+#include "pkg/plugin/contract.h"
+
+namespace nuvrel::plugin {
+
+inline constexpr int32_t programsRunning = int32_t(0x80000000u);
+
+struct factoryPrograms {
+  using nameList = std::vector<std::string>;
+
+  // The current names; replaced as a whole.
+  std::atomic<const nameList*> names{nullptr};
+  std::vector<std::unique_ptr<const nameList>> allNames;
+  std::function<void()> refresh;
+  FactoryProgramList list;
+  param::Parameter* parameter = nullptr;
+  std::function<void(int32_t)> apply;
+  std::atomic<int32_t> selection{0};
+
+  uint32_t parameterID() const { return list.ParameterID; }
+  int32_t count() const { return int32_t(list.Names.size()); }
+  // The name at index, "Unknown" when the current list is shorter.
+  std::string name(int32_t index) const;
+
+  // No index for a non-finite value.
+  std::optional<int32_t> index(double normalized) const;
+  void applyIndex(int32_t index);
+  Error selectFromController(double normalized);
+  // At the start of a block, before any audio: apply a pending selection unless the block
+  // itself carries it.
+  void applyPending(std::span<const process::ParameterChange> changes);
+  void setRunning(bool on);
+  // After a state load.
+  void dropPending();
+};
+
+struct componentWrapper;
+// Keeps the names current for a processor that can change them, telling the host.
+void watchNames(factoryPrograms& programs, ProgramListChangeProcessor& processor, componentWrapper& wrapper);
+
+// Reads the provider's list, builds and registers the program-change parameter.
+errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgramProvider& provider,
+                                                                     param::Registry* registry);
+
+}  // namespace nuvrel::plugin

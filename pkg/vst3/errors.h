@@ -1,0 +1,20 @@
+#pragma once
+// The bridge layer's error kinds. Each is a sentinel with a fixed text and a signed code.
+#include <cstdint>
+
+#include "pkg/errors/errors.h"
+
+namespace nuvrel::vst3 {
+
+extern const errors::Error ErrNotImplemented;   // -1 "not implemented"
+extern const errors::Error ErrInvalidArgument;  // -2 "invalid argument"
+extern const errors::Error ErrNilStream;        // -3 "nil stream"
+extern const errors::Error ErrShortRead;        // -4 "short read"
+extern const errors::Error ErrInvalidLength;    // -5 "invalid length"
+extern const errors::Error ErrStreamFailure;    // -6 "stream failure"
+extern const errors::Error ErrShortWrite;       // -7 "short write"
+
+// The kind with that code; any other code gives an error reading "unknown error".
+errors::Error ErrorKind(int32_t code);
+
+}  // namespace nuvrel::vst3
