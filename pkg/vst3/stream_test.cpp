@@ -1,0 +1,220 @@
+#include "pkg/vst3/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "pkg/vst3/errors.h"
+
+namespace nuvrel::vst3 {
+namespace {
+
+// An in-memory host stream with switches for each way a host can misbehave.
+struct fakeStream {
+  abi::IBStream base{&vtbl};
+  std::vector<uint8_t> data;
+  int64_t pos = 0;
+  abi::tresult readResult = abi::kResultOk;
+  abi::tresult writeResult = abi::kResultOk;
+  abi::tresult seekResult = abi::kResultOk;
+  abi::tresult tellResult = abi::kResultOk;
+  int32_t maxRead = INT32_MAX;   // the most one read hands back
+  int32_t maxWrite = INT32_MAX;  // the most one write takes
+  std::optional<int32_t> reportedRead;  // the count a read claims regardless
+  int64_t fakeEnd = -1;          // when >= 0, where SeekEnd lands
+  int reads = 0;
+  std::vector<int32_t> readSizes;
+
+  abi::IBStream* stream() { return &base; }
+  static fakeStream* self(abi::IBStream* s) { return reinterpret_cast<fakeStream*>(s); }
+
+  static abi::tresult read(abi::IBStream* s, void* buf, int32_t n, int32_t* got) {
+    fakeStream* f = self(s);
+    f->reads++;
+    f->readSizes.push_back(n);
+    if (f->readResult != abi::kResultOk) return f->readResult;
+    const int64_t left = std::max<int64_t>(int64_t(f->data.size()) - f->pos, 0);
+    const int32_t k = int32_t(std::min<int64_t>({int64_t(n), left, int64_t(f->maxRead)}));
+    std::memcpy(buf, f->data.data() + f->pos, size_t(k));
+    f->pos += k;
+    *got = f->reportedRead.value_or(k);
+    return abi::kResultOk;
+  }
+  static abi::tresult write(abi::IBStream* s, void* buf, int32_t n, int32_t* put) {
+    fakeStream* f = self(s);
+    if (f->writeResult != abi::kResultOk) return f->writeResult;
+    const int32_t k = std::min(n, f->maxWrite);
+    const auto* b = static_cast<const uint8_t*>(buf);
+    f->data.insert(f->data.end(), b, b + k);
+    *put = k;
+    return abi::kResultOk;
+  }
+  static abi::tresult seek(abi::IBStream* s, int64_t p, int32_t mode, int64_t* result) {
+    fakeStream* f = self(s);
+    if (f->seekResult != abi::kResultOk) return f->seekResult;
+    const int64_t end = f->fakeEnd >= 0 ? f->fakeEnd : int64_t(f->data.size());
+    f->pos = mode == SeekSet ? p : mode == SeekCur ? f->pos + p : end + p;
+    if (result) *result = f->pos;
+    return abi::kResultOk;
+  }
+  static abi::tresult tell(abi::IBStream* s, int64_t* p) {
+    fakeStream* f = self(s);
+    if (f->tellResult != abi::kResultOk) return f->tellResult;
+    *p = f->pos;
+    return abi::kResultOk;
+  }
+  static inline const abi::IBStreamVtbl vtbl = {nullptr, nullptr, nullptr, read, write, seek, tell};
+};
+
+std::vector<uint8_t> pattern(size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 7 + 3);
+  return v;
+}
+
+TEST(StreamErrorTest, TextAndCause) {
+  const errors::Error one = StreamError{"read", 1}.Err();
+  EXPECT_EQ(one.Text(), "vst3: stream read failed with tresult 0x00000001");
+  EXPECT_TRUE(errors::Is(one, ErrStreamFailure));
+  EXPECT_EQ((StreamError{"tell", -1}.Text()), "vst3: stream tell failed with tresult 0xFFFFFFFF");
+}
+
+TEST(StreamWrapperTest, AbsentStream) {
+  StreamWrapper w(nullptr);
+  uint8_t b[4];
+  EXPECT_EQ(w.Read(b).error(), ErrNilStream);
+  EXPECT_EQ(w.Write(b), ErrNilStream);
+  EXPECT_EQ(w.Seek(0, SeekSet).error(), ErrNilStream);
+  EXPECT_EQ(w.Tell().error(), ErrNilStream);
+  EXPECT_EQ(w.ReadAll().error(), ErrNilStream);
+}
+
+TEST(StreamWrapperTest, ReadReportsHostFailuresAndBadCounts) {
+  fakeStream f;
+  f.data = pattern(10);
+  StreamWrapper w(f.stream());
+  uint8_t b[4];
+
+  EXPECT_EQ(*w.Read(std::span<uint8_t>()), 0u);
+  EXPECT_EQ(f.reads, 0);
+
+  f.readResult = abi::kResultFalse;
+  auto failed = w.Read(b);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Text(), "vst3: stream read failed with tresult 0x00000001");
+  EXPECT_TRUE(errors::Is(failed.error(), ErrStreamFailure));
+  f.readResult = abi::kResultOk;
+
+  EXPECT_EQ(*w.Read(b), 4u);
+  f.pos = 0;
+  for (int32_t bad : {-1, 5}) {
+    f.reportedRead = bad;
+    EXPECT_EQ(w.Read(b).error(), ErrInvalidLength) << bad;
+  }
+}
+
+TEST(StreamWrapperTest, WriteFailuresAndShortWrites) {
+  fakeStream f;
+  StreamWrapper w(f.stream());
+  const auto data = pattern(8);
+
+  size_t n = 99;
+  EXPECT_FALSE(w.Write(data, &n));
+  EXPECT_EQ(n, 8u);
+  EXPECT_EQ(f.data, data);
+
+  f.maxWrite = 3;
+  EXPECT_EQ(w.Write(data, &n), ErrShortWrite);
+  EXPECT_EQ(n, 3u);
+
+  f.writeResult = abi::kInternalError;
+  const errors::Error err = w.Write(data);
+  EXPECT_EQ(err.Text(), "vst3: stream write failed with tresult 0x00000004");
+  EXPECT_TRUE(errors::Is(err, ErrStreamFailure));
+}
+
+TEST(StreamWrapperTest, SeekAndTellFailures) {
+  fakeStream f;
+  StreamWrapper w(f.stream());
+  f.seekResult = abi::kNotImplemented;
+  EXPECT_EQ(w.Seek(0, SeekEnd).error().Text(), "vst3: stream seek failed with tresult 0x00000003");
+  f.tellResult = abi::kNoInterface;
+  EXPECT_EQ(w.Tell().error().Text(), "vst3: stream tell failed with tresult 0xFFFFFFFF");
+}
+
+TEST(ReadAllTest, SeekableStreamReadsTheRestFromThePosition) {
+  fakeStream f;
+  f.data = pattern(10000);
+  f.pos = 100;
+  f.maxRead = 3000;  // several reads until full
+  StreamWrapper w(f.stream());
+  auto got = w.ReadAll();
+  ASSERT_TRUE(got) << got.error().Text();
+  EXPECT_EQ(*got, std::vector<uint8_t>(f.data.begin() + 100, f.data.end()));
+}
+
+TEST(ReadAllTest, SeekableStreamEndingEarlyGivesWhatWasRead) {
+  fakeStream f;
+  f.data = pattern(50);
+  f.fakeEnd = 80;  // claims more than it holds
+  StreamWrapper w(f.stream());
+  auto got = w.ReadAll();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, f.data);
+}
+
+TEST(ReadAllTest, StreamAtItsEndIsEmpty) {
+  fakeStream f;
+  f.data = pattern(20);
+  f.pos = 20;
+  StreamWrapper w(f.stream());
+  auto got = w.ReadAll();
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->empty());
+  EXPECT_EQ(f.pos, 20);
+  EXPECT_EQ(f.reads, 0);
+}
+
+TEST(ReadAllTest, OversizedStreamFailsWithoutReading) {
+  fakeStream f;
+  f.fakeEnd = MaxStreamSize + 1;
+  StreamWrapper w(f.stream());
+  EXPECT_EQ(w.ReadAll().error(), ErrInvalidLength);
+  EXPECT_EQ(f.reads, 0);
+}
+
+TEST(ReadAllTest, UnseekableStreamIsReadInChunksUntilAShortRead) {
+  struct tc {
+    const char* name;
+    abi::tresult tell, seek;
+  };
+  for (const tc& c : {tc{"tell fails", abi::kResultFalse, abi::kResultOk},
+                      tc{"seek fails", abi::kResultOk, abi::kResultFalse}}) {
+    fakeStream f;
+    f.data = pattern(3 * readChunkSize + 17);
+    f.tellResult = c.tell;
+    f.seekResult = c.seek;
+    StreamWrapper w(f.stream());
+    auto got = w.ReadAll();
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ(*got, f.data) << c.name;
+    EXPECT_EQ(f.reads, 4) << c.name;
+    for (int32_t n : f.readSizes) EXPECT_EQ(n, int32_t(readChunkSize)) << c.name;
+  }
+}
+
+TEST(ReadAllTest, ChunkedReadErrorIsReturned) {
+  fakeStream f;
+  f.data = pattern(10);
+  f.tellResult = abi::kResultFalse;
+  f.readResult = abi::kResultFalse;
+  StreamWrapper w(f.stream());
+  auto got = w.ReadAll();
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().Text(), "vst3: stream read failed with tresult 0x00000001");
+}
+
+}  // namespace
+}  // namespace nuvrel::vst3
