@@ -58,45 +58,70 @@ void processor::ProcessAudio(process::Context& ctx) {
     processLegacy(ctx, n, low, high, sign);
     return;
   }
-  const bool roundBands = edition == archiveEditor;
-  for (int ch = 0; ch < 2; ch++) {
-    cutPair& cuts = channels[ch];
-    const auto& in = ctx.Input[ch];
-    auto& out = ctx.Output[ch];
-    for (size_t i = 0; i < n; i++) {
-      const double x = in[i];
-      double a = cuts.low[0].Process(x);
-      double b = cuts.high[0].Process(x);
-      if (roundBands) {
-        a = roundToFloat(a);
-        b = roundToFloat(b);
-      }
-      double lo = cuts.low[1].Process(a);
-      double hi = cuts.high[1].Process(sign * b);
-      if (roundBands) {
-        lo = roundToFloat(lo);
-        hi = roundToFloat(hi);
-      }
-      const double y = ((lo * low.dry + saturate(lo * low.wet)) + hi * high.dry) + saturate(hi * high.wet);
-      out[i] = static_cast<float>(y);
-    }
+  if (edition == archiveEditor) {
+    processCurrent<true>(ctx, n, low, high, sign);
+  } else {
+    processCurrent<false>(ctx, n, low, high, sign);
+  }
+}
+
+namespace {
+
+template <bool roundBands>
+inline double currentSample(processor::cutPair& cuts, double x, double sign, processor::gains low,
+                            processor::gains high) {
+  double a = cuts.low[0].Process(x);
+  double b = cuts.high[0].Process(x);
+  if constexpr (roundBands) {
+    a = roundToFloat(a);
+    b = roundToFloat(b);
+  }
+  double lo = cuts.low[1].Process(a);
+  double hi = cuts.high[1].Process(sign * b);
+  if constexpr (roundBands) {
+    lo = roundToFloat(lo);
+    hi = roundToFloat(hi);
+  }
+  return ((lo * low.dry + saturate(lo * low.wet)) + hi * high.dry) + saturate(hi * high.wet);
+}
+
+inline double legacySample(processor::legacyCutPair& cuts, double x, double sign, processor::gains low,
+                           processor::gains high) {
+  const double lo = cuts.low[1].ProcessSample64(cuts.low[0].ProcessSample64(x));
+  const double hi = cuts.high[1].ProcessSample64(cuts.high[0].ProcessSample64(x));
+  const double hs = hi * sign;
+  return ((lo * low.dry + saturateLegacy(lo * low.wet)) + high.dry * hs) + saturateLegacy(hs * high.wet);
+}
+
+}  // namespace
+
+// The channels are independent; running them side by side gives the processor two filter
+// chains to overlap. Both inputs of a frame are read before either output is written, so
+// in-place (even crosswise) buffers stay correct.
+template <bool roundBands>
+void processor::processCurrent(process::Context& ctx, size_t n, gains low, gains high, double sign) {
+  const process::Channel in0 = ctx.Input[0], in1 = ctx.Input[1];
+  const process::Channel out0 = ctx.Output[0], out1 = ctx.Output[1];
+  for (size_t i = 0; i < n; i++) {
+    const double x0 = in0[i];
+    const double x1 = in1[i];
+    const double y0 = currentSample<roundBands>(channels[0], x0, sign, low, high);
+    const double y1 = currentSample<roundBands>(channels[1], x1, sign, low, high);
+    out0[i] = static_cast<float>(y0);
+    out1[i] = static_cast<float>(y1);
   }
 }
 
 void processor::processLegacy(process::Context& ctx, size_t n, gains low, gains high, double sign) {
-  for (int ch = 0; ch < 2; ch++) {
-    legacyCutPair& cuts = legacyChannels[ch];
-    const auto& in = ctx.Input[ch];
-    auto& out = ctx.Output[ch];
-    for (size_t i = 0; i < n; i++) {
-      const double x = in[i];
-      const double lo = cuts.low[1].ProcessSample64(cuts.low[0].ProcessSample64(x));
-      const double hi = cuts.high[1].ProcessSample64(cuts.high[0].ProcessSample64(x));
-      const double hs = hi * sign;
-      const double y =
-          ((lo * low.dry + saturateLegacy(lo * low.wet)) + high.dry * hs) + saturateLegacy(hs * high.wet);
-      out[i] = static_cast<float>(y);
-    }
+  const process::Channel in0 = ctx.Input[0], in1 = ctx.Input[1];
+  const process::Channel out0 = ctx.Output[0], out1 = ctx.Output[1];
+  for (size_t i = 0; i < n; i++) {
+    const double x0 = in0[i];
+    const double x1 = in1[i];
+    const double y0 = legacySample(legacyChannels[0], x0, sign, low, high);
+    const double y1 = legacySample(legacyChannels[1], x1, sign, low, high);
+    out0[i] = static_cast<float>(y0);
+    out1[i] = static_cast<float>(y1);
   }
 }
 

@@ -30,7 +30,8 @@ void BM_ProcessAudio(benchmark::State& st) {
 
   std::mt19937 gen(1);
   std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-  std::vector<float> l(size_t(block)), r(size_t(block));
+  const size_t frames = static_cast<size_t>(block);
+  std::vector<float> l(frames), r(frames);
   for (size_t i = 0; i < l.size(); i++) l[i] = d(gen), r[i] = d(gen);
   std::vector<float> ol(l.size()), orr(r.size());
   ctx->Input = {l, r};

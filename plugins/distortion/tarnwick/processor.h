@@ -123,6 +123,8 @@ class processor : public nuvrel::framework::BaseProcessor,
     double wet;
   };
   gains mix(uint32_t id, uint32_t editedBits) const;
+  template <bool roundBands>
+  void processCurrent(nuvrel::process::Context& ctx, size_t n, gains low, gains high, double sign);
   void processLegacy(nuvrel::process::Context& ctx, size_t n, gains low, gains high, double sign);
 };
 
