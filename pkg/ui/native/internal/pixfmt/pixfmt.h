@@ -22,7 +22,7 @@ struct Rect {
 // A read-only view of an 8-bit RGBA image: Pix starts at the pixel at (Bounds.X0, Bounds.Y0),
 // rows are Stride bytes apart, 4 bytes per pixel in R, G, B, A order.
 struct Image {
-  std::span<const uint8_t> Pix;
+  std::span<const uint8_t> Pix{};
   int Stride = 0;
   Rect Bounds;
 };
