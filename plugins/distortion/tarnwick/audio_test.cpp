@@ -201,6 +201,20 @@ TEST(ProcessAudio, InPlaceBuffersGiveTheSameResult) {
   }
 }
 
+TEST(ProcessAudio, ChunksCarryTheFilterState) {
+  const stereo in = noise(1000, 11);
+  for (int edition = 0; edition < 3; edition++) {
+    SCOPED_TRACE(edition);
+    harness whole(edition, 48000, 1000), chunked(edition, 48000, 37);
+    for (harness* h : {&whole, &chunked}) {
+      h->p->ControllerParameterChanged(frequencyID, 0.3);
+      h->p->ControllerParameterChanged(orderID, 0.5);
+      h->p->ControllerParameterChanged(highDriveID, 0.5);
+    }
+    EXPECT_EQ(chunked.run(in), whole.run(in));
+  }
+}
+
 // Impulse response of the whole effect, then its magnitude at log-spaced frequencies.
 TEST(ProcessAudio, BandsSumToAnAllPassAtZeroDrive) {
   const int orders[] = {2, 3, 8, 16};
@@ -300,8 +314,11 @@ TEST(ProcessAudio, EditionsDifferOnlyByBandRounding) {
     }
     EXPECT_NE(got[0], got[1]);
     double worst = 0;
-    for (int ch = 0; ch < 2; ch++)
-      for (size_t i = 0; i < in[ch].size(); i++) worst = std::max(worst, double(std::fabs(got[0][ch][i] - got[1][ch][i])));
+    for (int ch = 0; ch < 2; ch++) {
+      for (size_t i = 0; i < in[ch].size(); i++) {
+        worst = std::max(worst, double(std::fabs(got[0][ch][i] - got[1][ch][i])));
+      }
+    }
     EXPECT_LT(worst, 1e-5);
   }
 }
@@ -393,6 +410,35 @@ TEST(SetActive, OnlyEditionZeroRestartsItsSecondStages) {
       EXPECT_EQ(h.p->channels[0].low[1].Order(), 9);
     } else {
       EXPECT_EQ(states(h.p->channels[1].high[1]), stage1);
+    }
+  }
+}
+
+// An empty block still reads the controls and redesigns, which isolates the redesign.
+TEST(ProcessAudio, FrequencyChangeKeepsFilterStateOrderChangeClearsIt) {
+  for (int edition = 0; edition < 3; edition++) {
+    SCOPED_TRACE(edition);
+    harness h(edition);
+    h.p->ControllerParameterChanged(frequencyID, 0.5);
+    h.p->ControllerParameterChanged(orderID, 0.5);
+    h.run(noise(256, 12));
+    const auto before = states(h.p->channels[0].high[1]);
+    const auto legacyBefore = states(h.p->legacyChannels[0].high[1]);
+    auto runEmpty = [&h] { h.runBlock({std::span<const float>(), std::span<const float>()}, {}); };
+    h.p->ControllerParameterChanged(frequencyID, 0.6);
+    runEmpty();
+    EXPECT_EQ(h.p->frequency, double(float(h.p->controls[frequencyID]->GetPlain())));
+    EXPECT_EQ(states(h.p->channels[0].high[1]), before);
+    EXPECT_EQ(states(h.p->legacyChannels[0].high[1]), legacyBefore);
+
+    h.p->ControllerParameterChanged(orderID, 0.25);
+    runEmpty();
+    EXPECT_EQ(h.p->order, 6);
+    const std::vector<std::array<double, 2>> zero8(8, {0, 0}), zero16(16, {0, 0});
+    if (edition == feldspanZIP) {
+      EXPECT_EQ(states(h.p->legacyChannels[0].high[1]), zero8);
+    } else {
+      EXPECT_EQ(states(h.p->channels[0].high[1]), zero16);
     }
   }
 }
