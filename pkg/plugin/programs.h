@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,7 +24,9 @@ struct factoryPrograms {
 
   // The current names; replaced as a whole.
   std::atomic<const nameList*> names{nullptr};
+  // Every list ever published stays alive: readers on any thread may still hold an old one.
   std::vector<std::unique_ptr<const nameList>> allNames;
+  std::mutex namesMu;  // serializes publishers only
   std::function<void()> refresh;
   FactoryProgramList list;
   param::Parameter* parameter = nullptr;
@@ -45,6 +48,10 @@ struct factoryPrograms {
   void setRunning(bool on);
   // After a state load.
   void dropPending();
+
+  const nameList& currentNames() const { return *names.load(std::memory_order_acquire); }
+  // Publishes a copy of the names as the current list.
+  void publishNames(nameList next);
 };
 
 struct componentWrapper;

@@ -1,0 +1,20 @@
+#pragma once
+// The controller-side host calls that need more than one instance method: the MIDI mapping and
+// the five state calls that move bytes between host streams and the instance.
+#include <cstdint>
+
+#include "bridge/abi.h"
+#include "pkg/plugin/component.h"
+
+namespace nuvrel::plugin {
+
+// The id out is checked by the caller before the instance is looked up.
+abi::tresult getMidiControllerAssignment(componentImpl& c, int32_t busIndex, int16_t channel, int16_t controller,
+                                         uint32_t* id);
+
+Error componentGetState(componentImpl& c, abi::IBStream* stream);
+Error componentSetState(componentImpl& c, abi::IBStream* stream);
+Error controllerGetState(componentImpl& c, abi::IBStream* stream);
+Error controllerSetState(componentImpl& c, abi::IBStream* stream);
+
+}  // namespace nuvrel::plugin

@@ -1,0 +1,160 @@
+// The factory program list: its program-change parameter, the names the host sees and the
+// selection word through which the main thread hands a program to the audio thread.
+#include "pkg/plugin/programs.h"
+
+#include <cmath>
+#include <limits>
+
+#include "pkg/plugin/component.h"
+#include "pkg/text/text.h"
+#include "pkg/vst3/errors.h"
+
+namespace nuvrel::plugin {
+
+namespace {
+
+constexpr int32_t pendingMask = int32_t(0x7FFFFFFF);
+
+char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool equalFold(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerASCII(a[i]) != lowerASCII(b[i])) return false;
+  return true;
+}
+
+Error validate(const FactoryProgramList& list, const param::Registry* registry) {
+  const size_t n = list.Names.size();
+  if (!registry || list.ID < 0 || list.Name.empty() || n > size_t(std::numeric_limits<int32_t>::max()) ||
+      list.DefaultIndex < 0 || size_t(list.DefaultIndex) >= n)
+    return errors::Wrap("invalid factory program list", vst3::ErrInvalidArgument);
+  for (size_t i = 0; i < n; ++i) {
+    if (list.Names[i].empty())
+      return errors::Wrap(text::Sprintf("empty name for factory program %d", int(i)), vst3::ErrInvalidArgument);
+  }
+  return {};
+}
+
+}  // namespace
+
+void factoryPrograms::publishNames(nameList next) {
+  std::lock_guard lock(namesMu);
+  auto copy = std::make_unique<const nameList>(std::move(next));
+  names.store(copy.get(), std::memory_order_release);
+  allNames.push_back(std::move(copy));
+}
+
+std::string factoryPrograms::name(int32_t index) const {
+  const nameList& current = currentNames();
+  if (index < 0 || size_t(index) >= current.size()) return "Unknown";
+  return current[size_t(index)];
+}
+
+std::optional<int32_t> factoryPrograms::index(double normalized) const {
+  if (!std::isfinite(normalized)) return std::nullopt;
+  return int32_t(parameter->Denormalize(normalized));
+}
+
+void factoryPrograms::applyIndex(int32_t index) {
+  if (index == int32_t(parameter->GetPlain())) return;
+  // The processor switches first, so it can still read the previous program from the parameter.
+  apply(index);
+  parameter->SetPlain(double(index));
+}
+
+Error factoryPrograms::selectFromController(double normalized) {
+  const auto idx = index(normalized);
+  if (!idx) return vst3::ErrInvalidArgument;
+  int32_t cur = selection.load(std::memory_order_acquire);
+  for (;;) {
+    if (cur & programsRunning) {
+      if (selection.compare_exchange_weak(cur, (*idx + 1) | programsRunning, std::memory_order_acq_rel)) return {};
+    } else if (selection.compare_exchange_weak(cur, 0, std::memory_order_acq_rel)) {
+      applyIndex(*idx);
+      return {};
+    }
+  }
+}
+
+void factoryPrograms::applyPending(std::span<const process::ParameterChange> changes) {
+  int32_t cur = selection.load(std::memory_order_acquire);
+  const int32_t pending = cur & pendingMask;
+  if (pending == 0) return;
+  const int32_t want = pending - 1;
+  bool carriesProgram = false;
+  for (const process::ParameterChange& c : changes) {
+    if (c.ParamID != parameterID()) continue;
+    const auto idx = index(c.Value);
+    if (!idx) continue;
+    if (*idx == want) {
+      // The block applies it itself. A selection published meanwhile is newer and stays.
+      selection.compare_exchange_strong(cur, cur & programsRunning, std::memory_order_acq_rel);
+      return;
+    }
+    carriesProgram = true;
+  }
+  if (carriesProgram) return;
+  if (selection.compare_exchange_strong(cur, cur & programsRunning, std::memory_order_acq_rel)) applyIndex(want);
+}
+
+void factoryPrograms::setRunning(bool on) {
+  if (on)
+    selection.fetch_or(programsRunning, std::memory_order_acq_rel);
+  else
+    selection.fetch_and(pendingMask, std::memory_order_acq_rel);
+}
+
+void factoryPrograms::dropPending() { selection.fetch_and(programsRunning, std::memory_order_acq_rel); }
+
+errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgramProvider& provider,
+                                                                     param::Registry* registry) {
+  FactoryProgramList list = provider.FactoryPrograms();
+  if (Error err = validate(list, registry)) return errors::Fail(err);
+
+  auto programs = std::make_unique<factoryPrograms>();
+  factoryPrograms* fp = programs.get();
+  fp->publishNames(list.Names);
+
+  std::vector<param::ChoiceOption> options;
+  options.reserve(list.Names.size());
+  for (size_t i = 0; i < list.Names.size(); ++i) options.push_back({double(i), list.Names[i], {}});
+  param::Builder b = param::Choice(list.ParameterID, "Program", std::move(options));
+  b.Default(double(list.DefaultIndex)).AddFlags(param::IsProgramChange);
+  if (dynamic_cast<ProgramListChangeProcessor*>(&provider)) {
+    b.Formatter([fp](double plain) { return fp->name(int32_t(std::trunc(plain))); },
+                [fp](const std::string& s) -> errors::Result<double> {
+                  const factoryPrograms::nameList& current = fp->currentNames();
+                  for (size_t i = 0; i < current.size(); ++i)
+                    if (equalFold(s, current[i])) return double(i);
+                  return errors::Fail(errors::WithCause(param::ErrUnknownOption.Text() + ": " + s, param::ErrUnknownOption));
+                });
+  }
+  auto [parameter, buildErr] = b.TryBuild();
+  if (buildErr) return errors::Fail(errors::Wrap("register factory program parameter", buildErr));
+  if (Error err = registry->Add({parameter})) return errors::Fail(errors::Wrap("register factory program parameter", err));
+
+  fp->list = std::move(list);
+  fp->parameter = parameter.get();
+  fp->apply = [&provider](int32_t index) { provider.ApplyFactoryProgram(index); };
+  return programs;
+}
+
+void watchNames(factoryPrograms& programs, ProgramListChangeProcessor& processor, componentWrapper& wrapper) {
+  auto* provider = dynamic_cast<FactoryProgramProvider*>(&processor);
+  if (!provider) return;
+  programs.refresh = [&programs, provider, &wrapper] {
+    const FactoryProgramList next = provider->FactoryPrograms();
+    const FactoryProgramList& fixed = programs.list;
+    if (next.ID != fixed.ID || next.ParameterID != fixed.ParameterID || next.Names.size() != fixed.Names.size())
+      return;
+    for (const std::string& n : next.Names)
+      if (n.empty()) return;
+    if (next.Names == programs.currentNames()) return;
+    programs.publishNames(next.Names);
+    wrapper.notifyProgramListChanged(fixed.ID);
+  };
+  processor.SetProgramListChangeNotifier([&programs] { programs.refresh(); });
+}
+
+}  // namespace nuvrel::plugin
