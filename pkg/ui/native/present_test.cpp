@@ -19,6 +19,101 @@ TEST(Put, RowsPerRequest) {
   EXPECT_EQ(x11RowsPerPut(262116, 4), 65529u);
 }
 
+// A connection setup and screen as a server would describe them, built in memory so that
+// layouts no test server offers can be looked up.
+struct fakeSetup {
+  struct visual {
+    uint8_t depth;
+    xcb_visualid_t id;
+    uint8_t cls;
+    uint32_t red, green, blue;
+  };
+  std::vector<uint8_t> setup, screen;
+
+  fakeSetup(uint8_t byteOrder, std::vector<xcb_format_t> formats, std::vector<visual> visuals) {
+    xcb_setup_t head{};
+    head.pixmap_formats_len = uint8_t(formats.size());
+    head.image_byte_order = byteOrder;
+    append(setup, &head, sizeof head);
+    append(setup, formats.data(), formats.size() * sizeof(xcb_format_t));
+
+    xcb_screen_t scr{};
+    scr.allowed_depths_len = uint8_t(visuals.size());
+    append(screen, &scr, sizeof scr);
+    for (const visual& v : visuals) {  // one depth entry per visual
+      xcb_depth_t d{};
+      d.depth = v.depth;
+      d.visuals_len = 1;
+      append(screen, &d, sizeof d);
+      xcb_visualtype_t t{};
+      t.visual_id = v.id;
+      t._class = v.cls;
+      t.red_mask = v.red;
+      t.green_mask = v.green;
+      t.blue_mask = v.blue;
+      append(screen, &t, sizeof t);
+    }
+  }
+  static void append(std::vector<uint8_t>& to, const void* p, size_t n) {
+    auto* b = static_cast<const uint8_t*>(p);
+    to.insert(to.end(), b, b + n);
+  }
+  errors::Result<pixfmt::Visual> find(xcb_visualid_t id, uint8_t depth) const {
+    return x11FindPixelFormat(reinterpret_cast<const xcb_setup_t*>(setup.data()),
+                              reinterpret_cast<const xcb_screen_t*>(screen.data()), id, depth);
+  }
+};
+
+TEST(PixelFormat, FromSetup) {
+  const std::vector<fakeSetup::visual> visuals = {
+      {24, 0x21, XCB_VISUAL_CLASS_TRUE_COLOR, 0xFF0000, 0xFF00, 0xFF},
+      {8, 0x22, XCB_VISUAL_CLASS_PSEUDO_COLOR, 0, 0, 0},
+      {16, 0x23, XCB_VISUAL_CLASS_TRUE_COLOR, 0xF800, 0x07E0, 0x1F},
+      {32, 0x24, XCB_VISUAL_CLASS_TRUE_COLOR, 0xFF0000, 0xFF00, 0xFF},
+  };
+  const fakeSetup s(XCB_IMAGE_ORDER_MSB_FIRST,
+                    {{1, 1, 32, {}}, {24, 24, 8, {}}, {24, 32, 32, {}}, {16, 16, 32, {}},
+                     {8, 8, 32, {}}},
+                    visuals);
+
+  auto v = s.find(0x21, 24);
+  ASSERT_TRUE(v.has_value()) << v.error().Text();
+  EXPECT_EQ(v->Depth, 24);
+  EXPECT_EQ(v->BitsPerPixel, 32);  // the last format of the depth wins
+  EXPECT_EQ(v->ScanlinePad, 32);
+  EXPECT_TRUE(v->MSBFirst);
+  EXPECT_EQ(v->Red, 0xFF0000u);
+  EXPECT_EQ(v->Bl, 0xFFu);
+
+  v = s.find(0x23, 16);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->BitsPerPixel, 16);
+  EXPECT_EQ(v->Green, 0x07E0u);
+
+  struct {
+    const char* name;
+    xcb_visualid_t id;
+    uint8_t depth;
+    const char* want;
+  } failures[] = {
+      {"unknown visual", 0x99, 24, "native: X11 parent visual not found"},
+      {"visual at another depth", 0x21, 16, "native: X11 parent visual not found"},
+      {"pseudo colour", 0x22, 8, "native: X11 visual is not TrueColor"},
+      {"no pixmap format", 0x24, 32, "native: X11 depth has no pixmap format"},
+  };
+  for (const auto& f : failures) {
+    auto r = s.find(f.id, f.depth);
+    ASSERT_FALSE(r.has_value()) << f.name;
+    EXPECT_EQ(r.error().Text(), f.want) << f.name;
+  }
+
+  const fakeSetup lsb(XCB_IMAGE_ORDER_LSB_FIRST, {{24, 32, 32, {}}}, visuals);
+  v = lsb.find(0x21, 24);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_FALSE(v->MSBFirst);
+  EXPECT_TRUE(v->Fast());
+}
+
 // An RGBA image whose pixel (x, y) is (x * 3, y * 5, x + y, 255), offset by seed.
 struct rgba {
   int w, h;

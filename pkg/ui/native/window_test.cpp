@@ -459,6 +459,22 @@ TEST_F(X11, HostDestroyingItsWindowKillsTheChild) {
   w->Close();
 }
 
+TEST_F(X11, PumpDeliversExposureAndDestruction) {
+  auto w = open(Options{.Size = {20, 20}});
+  ASSERT_TRUE(w);
+  // Mapping the child exposes it.
+  EXPECT_GT(w->Pump(256), 0);
+  EXPECT_EQ(got, std::vector<EventKind>{EventExpose});
+
+  got.clear();
+  host->DestroyWindow(parent);
+  w->Pump(256);
+  EXPECT_EQ(got, std::vector<EventKind>{EventDestroyed});
+  EXPECT_EQ(w->Resize({40, 40}), ErrParentGone);
+  w->Close();
+  EXPECT_EQ(w->Pump(256), 0);
+}
+
 TEST_F(X11, AliveNoticesADestroyedChildWithoutEvents) {
   auto w = open(Options{.Size = {20, 20}});
   ASSERT_TRUE(w && w->Alive());
