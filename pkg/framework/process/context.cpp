@@ -87,6 +87,7 @@ void Context::SortParameterChanges() {
   const int n = changeCount;
   if (n < 2) return;
   ParameterChange* src = paramChanges.data();
+  if (std::is_sorted(src, src + n, earlier)) return;
   ParameterChange* dst = sortScratch.data();
   for (int lo = 0; lo < n; lo += insertionRun) insertionSort(src + lo, src + std::min(lo + insertionRun, n));
   for (int width = insertionRun; width < n; width *= 2) {
