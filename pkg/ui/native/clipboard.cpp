@@ -291,27 +291,30 @@ void x11Window::requestClipboardText() {
 }
 
 void x11HandleSelectionNotify(x11Window& win, const xcb_selection_notify_event_t& ev) {
-  if (win.pasteRequestor == 0 || ev.selection != win.d->atoms.clipboard || ev.target != win.pasteTarget) return;
-  if (ev.property == XCB_NONE && win.pasteTarget == win.d->atoms.utf8) {
+  const x11Atoms& atoms = win.d->atoms;
+  if (win.pasteRequestor == 0 || ev.selection != atoms.clipboard || ev.target != win.pasteTarget) return;
+  x11Reply<xcb_get_property_reply_t> r;
+  if (ev.property == atoms.paste) {
+    xcb_connection_t* c = win.d->c();
+    r.reset(xcb_get_property_reply(c,
+                                   xcb_get_property(c, 1, win.pasteRequestor, atoms.paste,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, maxClipboardBytes / 4),
+                                   nullptr));
+  }
+  // Owners that only have Latin-1 text either refuse UTF8_STRING or answer it with STRING
+  // data; both get the STRING request.
+  if (win.pasteTarget == atoms.utf8 && (ev.property == XCB_NONE || (r && r->type != atoms.utf8))) {
     win.pasteTarget = atomString;
     askForSelection(win);
     return;
   }
   bool ok = false;
   std::string text;
-  if (ev.property == win.d->atoms.paste) {
-    xcb_connection_t* c = win.d->c();
-    x11Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 1, win.pasteRequestor, win.d->atoms.paste, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                         maxClipboardBytes / 4),
-        nullptr));
-    if (r && r->type == win.pasteTarget && r->format == 8 && r->bytes_after == 0) {
-      std::string_view data(static_cast<const char*>(xcb_get_property_value(r.get())),
-                            size_t(xcb_get_property_value_length(r.get())));
-      text = r->type == atomString ? utf8FromLatin1(data) : std::string(data);
-      ok = true;
-    }
+  if (r && r->type == win.pasteTarget && r->format == 8 && r->bytes_after == 0) {
+    std::string_view data(static_cast<const char*>(xcb_get_property_value(r.get())),
+                          size_t(xcb_get_property_value_length(r.get())));
+    text = r->type == atomString ? utf8FromLatin1(data) : std::string(data);
+    ok = true;
   }
   dropRequestor(win);
   deliverPaste(win, ok, std::move(text));

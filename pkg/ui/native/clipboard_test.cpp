@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pkg/ui/native/window.h"
+#include "pkg/ui/native/x11.h"
 #include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::native {
@@ -205,7 +208,7 @@ TEST_F(ClipboardOwner, TextSizeLimits) {
   std::string big(maxClipboardBytes, 'z');
   big.back() = '!';
   ASSERT_FALSE(clipboardSetText(big));
-  EXPECT_EQ(run("xclip -o -selection clipboard"), big);
+  EXPECT_TRUE(run("xclip -o -selection clipboard") == big);
 }
 
 TEST_F(ClipboardOwner, AnotherOwnerEndsOursAndNextCopyStartsANewOne) {
@@ -230,6 +233,194 @@ TEST_F(ClipboardOwner, ShutdownEndsTheThreadAndCopyingRecovers) {
   clipboardShutdown();
   ASSERT_FALSE(clipboardSetText("after"));
   EXPECT_EQ(run("xclip -o -selection clipboard"), "after");
+}
+
+xcb_window_t selectionOwner(xcb_connection_t* c) {
+  xcb_atom_t clip = 0;
+  if (x11Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr)})
+    clip = r->atom;
+  x11Reply<xcb_get_selection_owner_reply_t> r(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clip), nullptr));
+  return r ? r->owner : XCB_NONE;
+}
+
+// Offers text through xclip and waits until it owns CLIPBOARD.
+bool offerWithXclip(xvfb::Host& host, const std::string& text, const char* target) {
+  xcb_window_t before = selectionOwner(host.Conn());
+  std::string cmd = std::string("xclip -i -selection clipboard -t ") + target;
+  FILE* p = popen(cmd.c_str(), "w");
+  if (p == nullptr) return false;
+  std::fwrite(text.data(), 1, text.size(), p);
+  pclose(p);
+  return waitUntil([&] {
+    xcb_window_t now = selectionOwner(host.Conn());
+    return now != XCB_NONE && now != before && now != clipboardOwnerWindow();
+  });
+}
+
+class Paste : public ClipboardOwner {
+ protected:
+  void SetUp() override {
+    ClipboardOwner::SetUp();
+    auto h = xvfb::Host::Connect(server->Display());
+    ASSERT_TRUE(h.has_value()) << h.error().Text();
+    host = std::move(*h);
+    parent = host->CreateWindow(200, 100);
+    window = open();
+    ASSERT_TRUE(window);
+  }
+  void TearDown() override {
+    window.reset();
+    host.reset();
+  }
+
+  std::unique_ptr<Window> open() {
+    Options opts;
+    opts.Size = {50, 40};
+    opts.Input = InputKeyboard;
+    opts.Handler = [this](Window&, Event ev) {
+      if (ev.Kind == EventClipboard) pasted.push_back(ev);
+      return true;
+    };
+    auto w = Open("X11EmbedWindowID", parent, std::move(opts));
+    EXPECT_TRUE(w.has_value()) << w.error().Text();
+    return w ? std::move(*w) : nullptr;
+  }
+
+  // Pumps until the answer to a paste arrives.
+  std::optional<Event> paste() {
+    pasted.clear();
+    window->RequestClipboardText();
+    waitUntil([&] {
+      window->Pump(256);
+      return !pasted.empty();
+    });
+    if (pasted.size() != 1) return std::nullopt;
+    return pasted[0];
+  }
+
+  std::unique_ptr<xvfb::Host> host;
+  xcb_window_t parent = 0;
+  std::unique_ptr<Window> window;
+  std::vector<Event> pasted;
+};
+
+TEST_F(Paste, TakesUTF8FromAForeignOwner) {
+  const std::string text = "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC";  // "grüß €"
+  ASSERT_TRUE(offerWithXclip(*host, text, "UTF8_STRING"));
+  auto ev = paste();
+  ASSERT_TRUE(ev);
+  EXPECT_TRUE(ev->Ok);
+  EXPECT_EQ(ev->Text, text);
+  EXPECT_EQ(static_cast<x11Window*>(window->backend())->pasteRequestor, 0u);
+}
+
+TEST_F(Paste, FallsBackToLatin1String) {
+  ASSERT_TRUE(offerWithXclip(*host, "caf\xE9", "STRING"));
+  auto ev = paste();
+  ASSERT_TRUE(ev);
+  EXPECT_TRUE(ev->Ok);
+  EXPECT_EQ(ev->Text, "caf\xC3\xA9");
+}
+
+TEST_F(Paste, SizeLimit) {
+  std::string most(maxClipboardBytes, 'm');
+  ASSERT_TRUE(offerWithXclip(*host, most, "UTF8_STRING"));
+  auto ev = paste();
+  ASSERT_TRUE(ev);
+  EXPECT_TRUE(ev->Ok);
+  EXPECT_EQ(ev->Text.size(), maxClipboardBytes);
+
+  ASSERT_TRUE(offerWithXclip(*host, std::string(70000, 'x'), "UTF8_STRING"));
+  ev = paste();
+  ASSERT_TRUE(ev);
+  EXPECT_FALSE(ev->Ok);
+  EXPECT_TRUE(ev->Text.empty());
+}
+
+TEST_F(Paste, OwnTextWhileTheOwnerThreadAnswers) {
+  ASSERT_FALSE(window->SetClipboardText("z\xC3\xBCrich"));
+  auto ev = paste();
+  ASSERT_TRUE(ev);
+  EXPECT_TRUE(ev->Ok);
+  EXPECT_EQ(ev->Text, "z\xC3\xBCrich");
+}
+
+TEST_F(Paste, NothingOfferedIsNotOk) {
+  clipboardShutdown();
+  auto ev = paste();
+  ASSERT_TRUE(ev);
+  EXPECT_FALSE(ev->Ok);
+}
+
+TEST_F(Paste, NewRequestReplacesThePendingOne) {
+  ASSERT_FALSE(window->SetClipboardText("once"));
+  window->RequestClipboardText();
+  auto ev = paste();
+  ASSERT_TRUE(ev);
+  EXPECT_TRUE(ev->Ok);
+  // The first request's answer went to a requestor that no longer exists.
+  for (int i = 0; i < 5; i++) window->Pump(256);
+  EXPECT_EQ(pasted.size(), 1u);
+}
+
+TEST_F(Paste, CopiedTextOutlivesTheWindow) {
+  ASSERT_FALSE(window->SetClipboardText("kept"));
+  window->Close();
+  EXPECT_EQ(window->SetClipboardText("late"), ErrClosed);
+  window.reset();
+  EXPECT_EQ(run("xclip -o -selection clipboard"), "kept");
+}
+
+TEST_F(Paste, DeadWindowAnswersAtOnce) {
+  host->DestroyWindow(parent);
+  waitUntil([&] { return window->Pump(256) == 0 && !window->Alive(); });
+  pasted.clear();
+  window->RequestClipboardText();
+  ASSERT_EQ(pasted.size(), 1u);
+  EXPECT_FALSE(pasted[0].Ok);
+  EXPECT_EQ(window->SetClipboardText("x"), errClipboardText);
+}
+
+// The X server may go away under an open window at any moment.
+TEST(ServerGone, EveryOperationReturnsAndTheOwnerEnds) {
+  auto s = xvfb::Server::Start();
+  ASSERT_TRUE(s.has_value()) << s.error().Text();
+  std::unique_ptr<xvfb::Server> dying = std::move(*s);
+  dying->Use();
+  auto h = xvfb::Host::Connect(dying->Display());
+  ASSERT_TRUE(h.has_value());
+  xcb_window_t parent = (*h)->CreateWindow(100, 100);
+  std::vector<Event> got;
+  auto w = Open("X11EmbedWindowID", parent, Options{.Size = {10, 10}, .Input = InputKeyboard, .Handler = [&](Window&, Event ev) {
+                  got.push_back(ev);
+                  return false;
+                }});
+  ASSERT_TRUE(w.has_value()) << w.error().Text();
+  Window& win = **w;
+  ASSERT_FALSE(win.SetClipboardText("doomed"));
+  ASSERT_NE(clipboardOwnerWindow(), 0u);
+
+  dying->Stop();
+  // The display number may soon belong to another server; no connection must reach one.
+  unsetenv("DISPLAY");
+  EXPECT_TRUE(waitUntil([] { return clipboardOwnerWindow() == 0; }));
+  win.Pump(256);
+  EXPECT_EQ(win.Pump(256), 0);
+  EXPECT_FALSE(win.Alive());
+  EXPECT_FALSE(win.Capture());
+  win.ReleaseCapture();
+  win.Focus();
+  EXPECT_TRUE(win.SetClipboardText("again"));
+  got.clear();
+  win.RequestClipboardText();
+  win.Pump(256);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Kind, EventClipboard);
+  EXPECT_FALSE(got[0].Ok);
+  win.Close();
+  h->reset();
+  if (server) server->Use();
 }
 
 TEST(ClipboardText, Latin1Conversions) {
