@@ -21,7 +21,10 @@ TEST(Server, ServesDepthsAndStops) {
     EXPECT_EQ(std::string(std::getenv("DISPLAY")), (*server)->Display());
     (*server)->Stop();
     (*server)->Stop();
-    EXPECT_FALSE(Host::Connect((*server)->Display()).has_value());
+    // Another server may take the freed display number at once, so only the old
+    // connection tells that this one is gone.
+    (*host)->Sync();
+    EXPECT_NE(xcb_connection_has_error((*host)->Conn()), 0);
   }
 }
 

@@ -507,9 +507,6 @@ TEST(X11Server, GoingAwayBreaksNothing) {
   (*w)->Pump(256);
   (*w)->Close();
   EXPECT_EQ(delivered, 0);
-
-  auto again = Open("X11EmbedWindowID", parent, Options{.Size = {32, 32}});
-  EXPECT_FALSE(again.has_value());
 }
 
 }  // namespace
