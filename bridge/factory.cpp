@@ -11,6 +11,9 @@
 
 namespace nuvrel::bridge {
 
+// Defined by the module's entry file: registers its product.
+void registerModule();
+
 struct PluginFactory {
   const abi::IPluginFactoryVtbl* lpVtbl;
   std::atomic<int32_t> refCount;
@@ -106,24 +109,48 @@ const abi::IPluginFactoryVtbl factoryVtbl = {
 
 }  // namespace
 
+// The module's registration runs once, at the first export, when every static object of the
+// library is constructed: registering from a static initializer could meet sentinels and
+// tables of other files not yet built.
+void waitForStartup() {
+  static const bool started = [] {
+    plugin::GuardVoid("ModuleStartup", [] { registerModule(); });
+    return true;
+  }();
+  (void)started;
+}
+
 }  // namespace nuvrel::bridge
 
 extern "C" {
 
-__attribute__((visibility("default"))) bool ModuleEntry(void*) { return true; }
+__attribute__((visibility("default"))) bool ModuleEntry(void*) {
+  nuvrel::bridge::waitForStartup();
+  return true;
+}
 
-__attribute__((visibility("default"))) bool ModuleExit() { return true; }
+__attribute__((visibility("default"))) bool ModuleExit() {
+  nuvrel::bridge::waitForStartup();
+  return true;
+}
 
 __attribute__((visibility("default"))) nuvrel::abi::IPluginFactory* GetPluginFactory() {
   using nuvrel::bridge::PluginFactory;
   using nuvrel::bridge::globalFactory;
+  nuvrel::bridge::waitForStartup();
   if (PluginFactory* f = globalFactory.load()) {
     f->refCount.fetch_add(1);
     return reinterpret_cast<nuvrel::abi::IPluginFactory*>(f);
   }
   auto* f = new (std::nothrow) PluginFactory{&nuvrel::bridge::factoryVtbl, {1}};
   if (!f) return nullptr;
-  globalFactory.store(f);
+  // Two simultaneous first calls: the one that loses takes a reference on the winner's object.
+  PluginFactory* expected = nullptr;
+  if (!globalFactory.compare_exchange_strong(expected, f)) {
+    delete f;
+    expected->refCount.fetch_add(1);
+    return reinterpret_cast<nuvrel::abi::IPluginFactory*>(expected);
+  }
   return reinterpret_cast<nuvrel::abi::IPluginFactory*>(f);
 }
 

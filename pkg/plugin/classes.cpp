@@ -13,7 +13,10 @@ std::atomic<const ClassList*> factoryClasses{nullptr};
 std::mutex retiredMu;
 std::vector<std::unique_ptr<const ClassList>> retired;
 
-FactoryInfo globalFactoryInfo{"Nuvrel", "https://nuvrel.dev", "contact@nuvrel.dev"};
+FactoryInfo& globalFactoryInfo() {
+  static FactoryInfo info{"Nuvrel", "https://nuvrel.dev", "contact@nuvrel.dev"};
+  return info;
+}
 }  // namespace
 
 Error RegisterClasses(const std::vector<std::shared_ptr<Plugin>>& plugins) {
@@ -40,7 +43,7 @@ Error RegisterClasses(const std::vector<std::shared_ptr<Plugin>>& plugins) {
 
 const ClassList* Classes() { return factoryClasses.load(std::memory_order_acquire); }
 
-void SetFactoryInfo(FactoryInfo info) { globalFactoryInfo = std::move(info); }
-const FactoryInfo& GetFactoryInfo() { return globalFactoryInfo; }
+void SetFactoryInfo(FactoryInfo info) { globalFactoryInfo() = std::move(info); }
+const FactoryInfo& GetFactoryInfo() { return globalFactoryInfo(); }
 
 }  // namespace nuvrel::plugin

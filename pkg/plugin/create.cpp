@@ -30,7 +30,6 @@ errors::Result<uint64_t> newInstance(std::unique_ptr<Processor> p) {
   if (latency) latency->SetLatencyChangeNotifier([w] { w->notifyLatencyChanged(); });
   impl->wrapper = w;
   wrapper->component = std::move(impl);
-  // The id is set before the entry is published, so a lookup never sees a wrapper without it.
   return registerComponent(std::move(wrapper));
 }
 

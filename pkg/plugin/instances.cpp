@@ -1,5 +1,7 @@
 #include "pkg/plugin/instances.h"
 
+#include "pkg/plugin/component.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -35,6 +37,7 @@ void storeComponent(uint64_t handle, std::shared_ptr<componentWrapper> wrapper) 
 uint64_t registerComponent(std::shared_ptr<componentWrapper> wrapper) {
   std::lock_guard lock(componentsMu);
   const uint64_t handle = nextID++;
+  wrapper->id = handle;
   storeComponent(handle, std::move(wrapper));
   return handle;
 }
