@@ -523,6 +523,39 @@ TEST_F(Input, UnusedKeyGoesToTheHostWithItsRepeats) {
   EXPECT_EQ(events.size(), 1u);
 }
 
+// The server's own auto-repeat, with a key held past the repeat delay.
+TEST_F(Input, HeldKeyRepeatsToTheHost) {
+  selectOn(parent, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
+  uint32_t on = XCB_AUTO_REPEAT_MODE_ON;
+  xcb_change_keyboard_control(host->Conn(), XCB_KB_AUTO_REPEAT_MODE, &on);
+  focusChild();
+  drainHost();
+  fake(XCB_KEY_PRESS, codeC);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  fake(XCB_KEY_RELEASE, codeC);
+  settle();
+  auto got = hostKeys();
+  ASSERT_GE(got.size(), 4u);  // at least one repeat
+  ASSERT_EQ(got.size() % 2, 0u);
+  EXPECT_EQ(events.size(), got.size());
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_EQ(got[i].press, i % 2 == 0) << i;
+    EXPECT_EQ(got[i].code, codeC);
+    EXPECT_TRUE(got[i].sent);
+    // Each repeat's release and press carry one time stamp.
+    if (i % 2 == 0 && i > 0) {
+      EXPECT_EQ(got[i].time, got[i - 1].time) << i;
+    }
+  }
+
+  // The host hands the last press back to the editor window: it is dropped once.
+  events.clear();
+  sendKey(child(), true, codeC, got[got.size() - 2].time);
+  sendKey(child(), true, codeC, got[got.size() - 2].time);
+  settle();
+  EXPECT_EQ(events.size(), 1u);
+}
+
 TEST_F(Input, KeyUsedOnFirstPressIsNeverForwarded) {
   selectOn(parent, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
   drainHost();
