@@ -522,11 +522,11 @@ Ref<sb::IPlugView> Instance::CreateView(sb::FIDString name) {
 // ---------------------------------------------------------------------------------------------
 // Module
 
-Result<std::unique_ptr<Module>> Module::Load(const std::string& path) {
+Result<std::unique_ptr<Module>> Module::Load(const std::string& path, LoadOptions options) {
   std::unique_ptr<Module> m(new Module());
   m->path_ = path;
   dlerror();
-  m->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  m->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (options.unload ? 0 : RTLD_NODELETE));
   if (m->handle_ == nullptr) {
     const char* why = dlerror();
     return errors::Fail(errors::New(text::Sprintf("refhost: load %s: %s", path.c_str(), why ? why : "unknown")));

@@ -190,6 +190,8 @@ struct StreamFaults {
   std::optional<sb::int64> reportedEnd;        // position reported by a seek to the end
 };
 
+// A stream over a byte vector. Like the other host objects except the component handler, it is
+// meant for one thread at a time.
 class MemoryStream : public HostObject<sb::IBStream> {
  public:
   struct Calls {
@@ -538,11 +540,17 @@ class Instance {
   bool separateController_ = false;
 };
 
+struct LoadOptions {
+  // False keeps the library mapped after the Module is gone (RTLD_NODELETE): needed when the
+  // module leaves threads of its own running, which would crash once their code is unmapped.
+  bool unload = true;
+};
+
 // A loaded module: dlopen (RTLD_LOCAL), ModuleEntry, GetPluginFactory; the destructor releases
 // the factory, calls ModuleExit and unloads the library.
 class Module {
  public:
-  static Result<std::unique_ptr<Module>> Load(const std::string& path);
+  static Result<std::unique_ptr<Module>> Load(const std::string& path, LoadOptions options = {});
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;

@@ -41,6 +41,26 @@ TEST(ModuleLoad, ReportsMissingLibraryAndExports) {
   EXPECT_EQ(bare.error().Text(), "refhost: libz.so.1: missing module exports");
 }
 
+bool loaded(const char* path) {
+  void* probe = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (probe != nullptr) dlclose(probe);
+  return probe != nullptr;
+}
+
+TEST(ModuleLoad, UnloadsUnlessToldToKeepTheLibrary) {
+  // Once kept, the library stays for the rest of the process (a repeated run).
+  const bool keptBefore = loaded(REFHOST_FAKE_MODULE);
+  for (bool unload : {true, false}) {
+    {
+      auto m = Module::Load(REFHOST_FAKE_MODULE, {.unload = unload});
+      ASSERT_TRUE(m.has_value()) << m.error().Text();
+      EXPECT_TRUE(loaded(REFHOST_FAKE_MODULE));
+    }
+    if (unload && keptBefore) continue;
+    EXPECT_EQ(loaded(REFHOST_FAKE_MODULE), !unload) << "unload " << unload;
+  }
+}
+
 TEST_F(FakeModule, FactoryAndClassInfo) {
   auto info = module->FactoryInfo();
   ASSERT_TRUE(info.has_value());
