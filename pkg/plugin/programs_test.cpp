@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bridge/component_object.h"
 #include "pkg/framework/plugin/base.h"
 #include "pkg/plugin/component.h"
 #include "pkg/plugin/fakehost_test.h"
@@ -266,6 +267,47 @@ TEST_F(ProgramsTest, RenamedProgramsReachTheHost) {
   EXPECT_TRUE(h.restarts.empty());
   ASSERT_EQ(FactoryProgramName(handle, 1, 1, name), abi::kResultOk);
   EXPECT_EQ(text::takeUTF16(name, 128), "Warm");
+}
+
+TEST(UnitInfoFacetTest, AnswersThroughTheComponentObject) {
+  auto h = newInstance(std::make_unique<programProcessor>());
+  ASSERT_TRUE(h);
+  bridge::ComponentObject* obj = bridge::newComponentObject(*h);
+  ASSERT_TRUE(obj);
+  auto* units = reinterpret_cast<abi::IUnitInfo*>(&obj->programs);
+  const abi::IUnitInfoVtbl* t = units->lpVtbl;
+
+  void* found = nullptr;
+  ASSERT_EQ(t->queryInterface(units, abi::IUnitInfoIID.data(), &found), abi::kResultOk);
+  EXPECT_EQ(found, units);
+  EXPECT_EQ(t->addRef(units), 3u);
+  EXPECT_EQ(obj->refCount.load(), 3);
+
+  EXPECT_EQ(t->getUnitCount(units), 1);
+  EXPECT_EQ(t->getProgramListCount(units), 1);
+  abi::ProgramListInfo list{};
+  ASSERT_EQ(t->getProgramListInfo(units, 0, &list), abi::kResultOk);
+  EXPECT_EQ(list.programCount, 3);
+  abi::UnitInfo unit{};
+  ASSERT_EQ(t->getUnitInfo(units, 0, &unit), abi::kResultOk);
+  EXPECT_EQ(unit.programListId, 1);
+  abi::String128 name;
+  ASSERT_EQ(t->getProgramName(units, 1, 1, name), abi::kResultOk);
+  EXPECT_EQ(text::takeUTF16(name, 128), "Preset 1");
+  EXPECT_EQ(t->getProgramInfo(units, 1, 0, "x", name), abi::kResultFalse);
+  EXPECT_EQ(t->hasProgramPitchNames(units, 1, 0), abi::kResultFalse);
+  EXPECT_EQ(t->getProgramPitchName(units, 1, 0, 60, name), abi::kResultFalse);
+  EXPECT_EQ(t->getSelectedUnit(units), 0);
+  EXPECT_EQ(t->selectUnit(units, 0), abi::kResultOk);
+  EXPECT_EQ(t->selectUnit(units, 1), abi::kInvalidArgument);
+  abi::UnitID u = 0;
+  EXPECT_EQ(t->getUnitByBus(units, 0, 0, 0, 0, &u), abi::kResultFalse);
+  EXPECT_EQ(t->setUnitProgramData(units, 1, 0, nullptr), abi::kNotImplemented);
+
+  EXPECT_EQ(t->release(units), 2u);
+  EXPECT_EQ(t->release(units), 1u);
+  EXPECT_EQ(t->release(units), 0u);  // the final release, through the facet
+  EXPECT_EQ(getComponent(*h), nullptr);
 }
 
 }  // namespace
