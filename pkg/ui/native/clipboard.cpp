@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include "pkg/text/text.h"
 #include "pkg/ui/native/x11.h"
 
 namespace nuvrel::native {
@@ -47,22 +46,11 @@ x11Clipboard& clipboard() {
   return *c;
 }
 
-errors::Error connectionError(xcb_connection_t* conn) {
-  return errors::New(text::Sprintf("native: X11 connection failed (error %d)", xcb_connection_has_error(conn)));
-}
-
-errors::Error requestError(const char* request, xcb_connection_t* conn, xcb_generic_error_t* err) {
-  if (err == nullptr) return errors::Wrap(text::Sprintf("native: %s", request), connectionError(conn));
-  int code = err->error_code;
-  std::free(err);
-  return errors::New(text::Sprintf("native: %s: X11 error %d", request, code));
-}
-
 errors::Result<std::shared_ptr<x11ClipboardOwner>> createOwner() {
   int screenNum = 0;
   xcb_connection_t* conn = xcb_connect(nullptr, &screenNum);
   if (xcb_connection_has_error(conn)) {
-    auto err = connectionError(conn);
+    auto err = x11Failure("clipboard connect", conn, nullptr);
     xcb_disconnect(conn);
     return errors::Fail(err);
   }
@@ -80,7 +68,7 @@ errors::Result<std::shared_ptr<x11ClipboardOwner>> createOwner() {
     xcb_generic_error_t* err = nullptr;
     auto* r = xcb_intern_atom_reply(conn, cookies[i], &err);
     if (r == nullptr) {
-      if (!firstErr) firstErr = requestError("InternAtom", conn, err);
+      if (!firstErr) firstErr = x11Failure("InternAtom", conn, err);
       else std::free(err);
       continue;
     }
@@ -96,12 +84,12 @@ errors::Result<std::shared_ptr<x11ClipboardOwner>> createOwner() {
   xcb_window_t root = it.data->root;
 
   xcb_window_t win = xcb_generate_id(conn);
-  if (win == uint32_t(-1)) return fail(errors::Wrap("native: allocate window ID", connectionError(conn)));
+  if (win == uint32_t(-1)) return fail(x11Failure("allocate window ID", conn, nullptr));
   uint32_t overrideRedirect = 1;
   xcb_generic_error_t* err = xcb_request_check(
       conn, xcb_create_window_checked(conn, 0, win, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, 0,
                                       XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect));
-  if (err != nullptr || xcb_connection_has_error(conn)) return fail(requestError("CreateWindow", conn, err));
+  if (err != nullptr || xcb_connection_has_error(conn)) return fail(x11Failure("CreateWindow", conn, err));
 
   auto o = std::make_shared<x11ClipboardOwner>();
   o->conn = conn;

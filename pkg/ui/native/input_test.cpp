@@ -129,6 +129,12 @@ class Input : public ::testing::Test {
     }
   }
 
+  // Everything both clients sent has been handled and its events are on their way.
+  void syncBoth() {
+    window->Pump(0);
+    host->Sync();
+  }
+
   void focusChild() {
     xcb_set_input_focus(host->Conn(), XCB_INPUT_FOCUS_PARENT, child(), XCB_CURRENT_TIME);
     settle();
@@ -180,6 +186,7 @@ class Input : public ::testing::Test {
   // Key events the host received so far.
   std::vector<hostKey> hostKeys() {
     settle();
+    syncBoth();
     std::vector<hostKey> got;
     while (x11Reply<xcb_generic_event_t> ev{xcb_poll_for_event(host->Conn())}) {
       uint8_t type = ev->response_type & 0x7F;
@@ -421,7 +428,7 @@ TEST_F(Input, FocusRequestGoesToTheEmbedder) {
   selectOn(parent, XCB_EVENT_MASK_NO_EVENT);
   x11(*window).embedder = parent;
   window->Focus();
-  host->Sync();
+  syncBoth();
   bool asked = false;
   xcb_atom_t embed = x11(*window).d->atoms.embed;
   while (x11Reply<xcb_generic_event_t> ev{xcb_poll_for_event(host->Conn())}) {

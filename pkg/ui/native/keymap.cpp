@@ -1,32 +1,11 @@
 #include "pkg/ui/native/keymap.h"
 
 #include <cstdlib>
-#include <memory>
 
-#include "pkg/text/text.h"
 #include "pkg/ui/native/keysyms.h"
+#include "pkg/ui/native/x11.h"
 
 namespace nuvrel::native {
-
-namespace {
-
-struct freeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using reply = std::unique_ptr<T, freeDeleter>;
-
-errors::Error protocolError(const char* request, xcb_connection_t* conn, xcb_generic_error_t* err) {
-  if (err != nullptr) {
-    auto e = errors::New(text::Sprintf("native: %s: X11 error %d", request, int(err->error_code)));
-    std::free(err);
-    return e;
-  }
-  return errors::New(text::Sprintf("native: %s: X11 connection error %d", request,
-                                   xcb_connection_has_error(conn)));
-}
-
-}  // namespace
 
 uint32_t x11Keymap::at(uint8_t code, int column) const {
   if (code < minKeycode || column < 0 || column >= perCode) return 0;
@@ -86,22 +65,22 @@ uint32_t x11Keymap::keysym(uint8_t code, uint16_t state) const {
 
 errors::Result<x11Keymap> loadKeyboardMap(xcb_connection_t* conn) {
   const xcb_setup_t* setup = xcb_get_setup(conn);
-  if (setup == nullptr) return errors::Fail(protocolError("GetKeyboardMapping", conn, nullptr));
+  if (setup == nullptr) return errors::Fail(x11Failure("GetKeyboardMapping", conn, nullptr));
   x11Keymap km;
   km.minKeycode = setup->min_keycode;
   uint8_t count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
 
   xcb_generic_error_t* err = nullptr;
-  reply<xcb_get_keyboard_mapping_reply_t> kr(xcb_get_keyboard_mapping_reply(
+  x11Reply<xcb_get_keyboard_mapping_reply_t> kr(xcb_get_keyboard_mapping_reply(
       conn, xcb_get_keyboard_mapping(conn, setup->min_keycode, count), &err));
-  if (!kr) return errors::Fail(protocolError("GetKeyboardMapping", conn, err));
+  if (!kr) return errors::Fail(x11Failure("GetKeyboardMapping", conn, err));
   km.perCode = kr->keysyms_per_keycode;
   const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(kr.get());
   km.syms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(kr.get()));
 
-  reply<xcb_get_modifier_mapping_reply_t> mr(
+  x11Reply<xcb_get_modifier_mapping_reply_t> mr(
       xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), &err));
-  if (!mr) return errors::Fail(protocolError("GetModifierMapping", conn, err));
+  if (!mr) return errors::Fail(x11Failure("GetModifierMapping", conn, err));
   int per = mr->keycodes_per_modifier;
   if (xcb_get_modifier_mapping_keycodes_length(mr.get()) < 8 * per) per = 0;
   km.setModifierRoles(xcb_get_modifier_mapping_keycodes(mr.get()), per);
