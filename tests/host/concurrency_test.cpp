@@ -1,0 +1,44 @@
+// The audio thread's process call beside a main thread that writes parameters, activates
+// buses and creates and releases instances: run under ThreadSanitizer.
+#include <atomic>
+#include <thread>
+
+#include "tests/host/blocks.h"
+#include "tests/host/host_fixture.h"
+
+namespace nuvrel::hosttest {
+namespace {
+
+class ConcurrencyTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { module = loadBundle(NUVREL_TEST_BUNDLE).release(); }
+  static void TearDownTestSuite() {
+    delete module;
+    module = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(module, nullptr); }
+  static inline rh::Module* module = nullptr;
+};
+
+TEST_F(ConcurrencyTest, ProcessRunsBesideTheMainThread) {
+  auto echo = module->CreateInstance("Echo");
+  ASSERT_TRUE(echo.has_value());
+  ASSERT_FALSE(echo->Start(48000, 256));
+  auto list = blocks();
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    for (int i = 0; !stop.load(); ++i) echo->Process(*list[size_t(i) % list.size()]);
+  });
+  for (int i = 0; i < 200; ++i) {
+    echo->controller->setParamNormalized(0, (i % 10) / 10.0);
+    echo->controller->getParamNormalized(1);
+    echo->component->activateBus(sv::kAudio, sv::kInput, 0, i % 2 == 0);
+    auto other = module->CreateInstance("Capable");
+    ASSERT_TRUE(other.has_value());
+  }
+  stop.store(true);
+  audio.join();
+}
+
+}  // namespace
+}  // namespace nuvrel::hosttest

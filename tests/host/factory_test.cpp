@@ -1,0 +1,104 @@
+// The installed product as a host first meets it: exports, factory information, classes and
+// their IDs, instance creation.
+#include <algorithm>
+#include <cstring>
+
+#include "pkg/framework/plugin/info.h"
+#include "tests/host/host_fixture.h"
+
+namespace nuvrel::hosttest {
+namespace {
+
+class FactoryTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { module = loadBundle(NUVREL_BUNDLE).release(); }
+  static void TearDownTestSuite() {
+    delete module;
+    module = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(module, nullptr); }
+  static inline rh::Module* module = nullptr;
+};
+
+TEST_F(FactoryTest, FactoryInformation) {
+  auto info = module->FactoryInfo();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_STREQ(info->vendor, "Quillfen");
+  EXPECT_STREQ(info->email, "");
+  EXPECT_GT(std::strlen(info->url), 0u);
+  EXPECT_EQ(info->flags, sb::PFactoryInfo::kUnicode);
+  EXPECT_EQ(module->Factory()->getFactoryInfo(nullptr), sb::kInvalidArgument);
+}
+
+TEST_F(FactoryTest, ThreeClassesWithDerivedIDs) {
+  const struct {
+    const char* name;
+    const char* id;
+  } want[] = {{"Tarnwick", "com.quillfen.tarnwick"},
+              {"Tarnwick (Host Controls)", "com.quillfen.tarnwick-host-controls"},
+              {"Feldspan", "com.quillfen.feldspan"}};
+  const auto classes = module->Classes();
+  ASSERT_EQ(classes.size(), 3u);
+  ASSERT_EQ(module->Factory()->countClasses(), 3);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(classes[i].name, want[i].name);
+    EXPECT_EQ(classes[i].category, "Audio Module Class");
+    EXPECT_EQ(classes[i].cardinality, sb::PClassInfo::kManyInstances);
+    const auto uid = framework::generateDeterministicUID(want[i].id);
+    EXPECT_EQ(std::memcmp(classes[i].cid.data(), uid.data(), 16), 0) << want[i].name;
+  }
+}
+
+TEST_F(FactoryTest, ClassInfoOutOfRangeIsZeroed) {
+  for (int index : {3, -1}) {
+    sb::PClassInfo info;
+    std::memset(static_cast<void*>(&info), 0xAB, sizeof info);
+    EXPECT_EQ(module->Factory()->getClassInfo(index, &info), sb::kResultFalse);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&info);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof info, [](uint8_t b) { return b == 0; })) << index;
+  }
+  EXPECT_EQ(module->Factory()->getClassInfo(0, nullptr), sb::kInvalidArgument);
+}
+
+TEST_F(FactoryTest, CreateInstance) {
+  auto* f = module->Factory();
+  void* out = reinterpret_cast<void*>(1);
+  rh::ClassID unknown{};
+  EXPECT_EQ(f->createInstance(unknown.data(), sv::IComponent::iid.toTUID(), &out), sb::kNoInterface);
+  EXPECT_EQ(out, nullptr);
+  const auto cid = module->Classes()[0].cid;
+  EXPECT_EQ(f->createInstance(cid.data(), sv::IComponent::iid.toTUID(), nullptr), sb::kInvalidArgument);
+  EXPECT_EQ(f->createInstance(nullptr, sv::IComponent::iid.toTUID(), &out), sb::kInvalidArgument);
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(f->createInstance(cid.data(), sb::IPlugView::iid.toTUID(), &out), sb::kNoInterface);
+  EXPECT_EQ(out, nullptr);
+  for (const auto& c : module->Classes()) {
+    auto component = module->Create<sv::IComponent>(c.cid);
+    EXPECT_TRUE(component.has_value()) << c.name;
+    auto controller = module->Create<sv::IEditController>(c.cid);
+    EXPECT_TRUE(controller.has_value()) << c.name;
+  }
+}
+
+// Without the fixture: nothing else in the process may hold the factory.
+TEST(FactoryLifecycle, SharedUntilTheLastRelease) {
+  void* lib = dlopen(rh::BundleBinary(NUVREL_BUNDLE).c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto get = reinterpret_cast<sb::IPluginFactory* (*)()>(dlsym(lib, "GetPluginFactory"));
+  ASSERT_NE(get, nullptr);
+  sb::IPluginFactory* a = get();
+  sb::IPluginFactory* b = get();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->addRef(), 3u);
+  EXPECT_EQ(a->release(), 2u);
+  EXPECT_EQ(a->release(), 1u);
+  EXPECT_EQ(b->release(), 0u);
+  sb::IPluginFactory* c = get();
+  EXPECT_EQ(c->addRef(), 2u) << "a new object with count 1";
+  c->release();
+  c->release();
+  dlclose(lib);
+}
+
+}  // namespace
+}  // namespace nuvrel::hosttest
