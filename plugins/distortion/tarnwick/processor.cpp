@@ -140,6 +140,12 @@ errors::Error processor::LoadCustomState(state::Reader& r) {
   return {};
 }
 
+std::unique_ptr<plugin::EditorView> processor::CreateEditor(plugin::EditorContext&) {
+  // Edition 1 never has an editor, so that hosts show their generic controls. The painted
+  // editor of editions 0 and 2 is created here once it is built; until then they have none.
+  return nullptr;
+}
+
 void programProcessor::ApplyFactoryProgram(int32_t index) { inner->bank->Select(index); }
 
 plugin::FactoryProgramList programProcessor::FactoryPrograms() {

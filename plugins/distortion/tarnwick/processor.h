@@ -18,6 +18,7 @@
 #include "pkg/framework/process/context.h"
 #include "pkg/framework/state/io.h"
 #include "pkg/plugin/contract.h"
+#include "pkg/plugin/editor.h"
 #include "plugins/distortion/tarnwick/tarnwick.h"
 
 namespace tarnwick {
@@ -75,7 +76,8 @@ std::string legacyOrderText(double plain, uint32_t edited);
 class processor : public nuvrel::framework::BaseProcessor,
                   public nuvrel::plugin::StatefulProcessor,
                   public nuvrel::plugin::ControllerParameterProcessor,
-                  public nuvrel::plugin::AutomationParameterProcessor {
+                  public nuvrel::plugin::AutomationParameterProcessor,
+                  public nuvrel::plugin::EditorProvider {
  public:
   explicit processor(uint8_t edition);
 
@@ -87,8 +89,8 @@ class processor : public nuvrel::framework::BaseProcessor,
   nuvrel::errors::Error SaveCustomState(nuvrel::state::Writer& w) override;
   void ControllerParameterChanged(uint32_t id, double normalized) override { hostParameterChanged(id, normalized); }
   void AutomationParameterChanged(uint32_t id, double normalized) override { hostParameterChanged(id, normalized); }
-  // EditorProvider joins the capabilities (for both processor types, the program one
-  // forwarding) once EditorView is a complete type; CreateEditor then returns none for edition 1.
+  // None for edition 1, so that hosts show their generic controls.
+  std::unique_ptr<nuvrel::plugin::EditorView> CreateEditor(nuvrel::plugin::EditorContext& ctx) override;
 
   uint32_t Edited() const { return edited->load(std::memory_order_acquire); }
 
@@ -133,6 +135,7 @@ class programProcessor : public nuvrel::plugin::Processor,
                          public nuvrel::plugin::StatefulProcessor,
                          public nuvrel::plugin::ControllerParameterProcessor,
                          public nuvrel::plugin::AutomationParameterProcessor,
+                         public nuvrel::plugin::EditorProvider,
                          public nuvrel::plugin::FactoryProgramProvider {
  public:
   explicit programProcessor(std::unique_ptr<processor> p) : inner(std::move(p)) {}
@@ -154,6 +157,10 @@ class programProcessor : public nuvrel::plugin::Processor,
   }
   void AutomationParameterChanged(uint32_t id, double normalized) override {
     inner->AutomationParameterChanged(id, normalized);
+  }
+
+  std::unique_ptr<nuvrel::plugin::EditorView> CreateEditor(nuvrel::plugin::EditorContext& ctx) override {
+    return inner->CreateEditor(ctx);
   }
 
   void ApplyFactoryProgram(int32_t index) override;

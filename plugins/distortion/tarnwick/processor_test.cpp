@@ -56,6 +56,7 @@ TEST(Plugin, CapabilitiesPerEdition) {
     EXPECT_NE(dynamic_cast<plugin::StatefulProcessor*>(p.get()), nullptr);
     EXPECT_NE(dynamic_cast<plugin::ControllerParameterProcessor*>(p.get()), nullptr);
     EXPECT_NE(dynamic_cast<plugin::AutomationParameterProcessor*>(p.get()), nullptr);
+    EXPECT_NE(dynamic_cast<plugin::EditorProvider*>(p.get()), nullptr);
     EXPECT_EQ(dynamic_cast<plugin::FactoryProgramProvider*>(p.get()) != nullptr, edition != feldspanZIP);
     EXPECT_EQ(dynamic_cast<plugin::ProgramListChangeProcessor*>(p.get()), nullptr);
     EXPECT_EQ(dynamic_cast<plugin::TerminatingProcessor*>(p.get()), nullptr);
@@ -67,6 +68,12 @@ TEST(Plugin, CapabilitiesPerEdition) {
     EXPECT_EQ(buses->GetBusCount(nuvrel::bus::MediaTypeAudio, nuvrel::bus::DirectionInput), 1);
     EXPECT_EQ(buses->GetBusCount(nuvrel::bus::MediaTypeAudio, nuvrel::bus::DirectionOutput), 1);
   }
+}
+
+TEST(Plugin, HostControlsEditionHasNoEditor) {
+  auto p = create(retainedHostControls);
+  plugin::EditorContext ctx;
+  EXPECT_EQ(dynamic_cast<plugin::EditorProvider&>(*p).CreateEditor(ctx), nullptr);
 }
 
 TEST(Parameters, TablePerEdition) {
