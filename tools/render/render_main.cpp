@@ -1,0 +1,253 @@
+// render: plays an audio file, or a generated phrase, through one class of a VST3 bundle and
+// writes the result.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pkg/text/text.h"
+#include "tools/render/render.h"
+
+namespace {
+
+using namespace nuvrel;
+
+constexpr const char* usage =
+    "usage: render [options] BUNDLE OUTPUT [NAME=VALUE ...]\n"
+    "       render --list [--class NAME] BUNDLE\n"
+    "\n"
+    "Plays INPUT (or a generated bass-and-chords phrase) through one class of the VST3 bundle\n"
+    "BUNDLE and writes OUTPUT; the extension picks the format: .wav and .aif/.aiff hold 32-bit\n"
+    "float samples, .flac 24-bit integers. NAME=VALUE sets a parameter by its title (or short\n"
+    "title) to a plain value such as Frequency=800, Order=4 or \"Low Distortion=60\", or to a value\n"
+    "text such as Program=\"Preset 1\"; settings apply in order, after --program.\n"
+    "\n"
+    "options:\n"
+    "  -c, --class NAME        the class to render (default: the bundle's first effect class)\n"
+    "  -p, --program NAME      select a factory program before the settings\n"
+    "  -i, --input FILE        the audio file to play (mono or stereo, any format libsndfile reads)\n"
+    "  -s, --seconds S         length of the generated phrase without --input (default 6)\n"
+    "  -r, --rate HZ           sample rate (default: the input's rate, or 48000); with --input it\n"
+    "                          must match the file, which is not resampled\n"
+    "  -b, --block N           samples per process call (default 512)\n"
+    "  -a, --automation FILE   parameter changes, one per line: \"seconds parameter value\"; the\n"
+    "                          name may contain blanks, a value with blanks goes in double quotes,\n"
+    "                          '#' starts a comment line; each change lands on the sample\n"
+    "                          round(seconds * rate); changes at or past the end are ignored\n"
+    "  -l, --list              print the factory, its classes, and the parameters and programs of\n"
+    "                          each class (or of --class only)\n"
+    "  -q, --quiet             no progress line\n"
+    "  -h, --help              this text\n";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "render: %s\n%s", message.c_str(), usage);
+  return 2;
+}
+
+bool parseDouble(const std::string& s, double& out) {
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
+bool parseInt(const std::string& s, long& out) {
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtol(s.c_str(), &end, 10);
+  return !s.empty() && *end == '\0' && errno == 0;
+}
+
+// One line that rewrites itself on a terminal; a line per quarter elsewhere, so logs stay short.
+class ProgressLine {
+ public:
+  explicit ProgressLine(double seconds) : seconds_(seconds), tty_(isatty(STDERR_FILENO) != 0) {}
+
+  void operator()(double done) {
+    const int percent = static_cast<int>(done * 100);
+    const int step = tty_ ? 1 : 25;
+    if (percent / step == last_ / step) return;
+    last_ = percent;
+    if (tty_) {
+      std::fprintf(stderr, "\rrender: %3d%% of %.1f s", percent, seconds_);
+      if (percent >= 100) std::fprintf(stderr, "\n");
+    } else {
+      std::fprintf(stderr, "render: %d%% of %.1f s\n", percent, seconds_);
+    }
+    std::fflush(stderr);
+  }
+
+ private:
+  double seconds_;
+  bool tty_;
+  int last_ = 0;
+};
+
+// Renders longer than this show progress.
+constexpr double progressSeconds = 10;
+
+int run(int argc, char** argv) {
+  std::string className, program, inputPath, automationPath;
+  double seconds = 6;
+  double rate = 0;
+  bool rateGiven = false, list = false, quiet = false;
+  long block = 512;
+  std::vector<std::string> positional;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool inlineValue = false;
+    if (arg.starts_with("--")) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+        inlineValue = true;
+      }
+    }
+    auto takeValue = [&]() -> bool {
+      if (inlineValue) return true;
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
+    auto is = [&](const char* shortName, const char* longName) { return arg == shortName || arg == longName; };
+
+    if (is("-h", "--help")) {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (is("-l", "--list")) {
+      list = true;
+    } else if (is("-q", "--quiet")) {
+      quiet = true;
+    } else if (is("-c", "--class") || is("-p", "--program") || is("-i", "--input") || is("-s", "--seconds") ||
+               is("-r", "--rate") || is("-b", "--block") || is("-a", "--automation")) {
+      if (!takeValue()) return usageError(arg + " needs a value");
+      if (is("-c", "--class")) {
+        className = value;
+      } else if (is("-p", "--program")) {
+        program = value;
+      } else if (is("-i", "--input")) {
+        inputPath = value;
+      } else if (is("-a", "--automation")) {
+        automationPath = value;
+      } else if (is("-s", "--seconds")) {
+        if (!parseDouble(value, seconds) || seconds <= 0) return usageError("--seconds needs a length above 0");
+      } else if (is("-r", "--rate")) {
+        if (!parseDouble(value, rate)) return usageError("--rate needs a number of Hz");
+        rateGiven = true;
+      } else if (is("-b", "--block")) {
+        if (!parseInt(value, block) || block < 1 || block > (1 << 20)) {
+          return usageError(text::Sprintf("--block needs a whole number from 1 to %d", 1 << 20));
+        }
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option " + arg);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+
+  if (positional.empty()) return usageError("no bundle given");
+  auto bundle = render::Bundle::Open(positional[0]);
+  if (!bundle) return fail(bundle.error().Text());
+
+  if (list) {
+    if (positional.size() > 1) return usageError("--list takes only the bundle");
+    auto factory = render::DescribeFactory(**bundle);
+    if (!factory) return fail(factory.error().Text());
+    std::fputs(factory->c_str(), stdout);
+    for (const auto& c : (*bundle)->Classes()) {
+      if (c.category != kVstAudioEffectClass || (!className.empty() && c.name != className)) continue;
+      auto plugin = render::Plugin::Create(*bundle, c.name);
+      if (!plugin) return fail(plugin.error().Text());
+      std::fputs(render::DescribeClass(**plugin).c_str(), stdout);
+    }
+    if (!className.empty()) {
+      // An unknown --class gets the same clear error as a render would.
+      if (auto plugin = render::Plugin::Create(*bundle, className); !plugin) return fail(plugin.error().Text());
+    }
+    return 0;
+  }
+
+  if (positional.size() < 2) return usageError("no output file given");
+  const std::string outputPath = positional[1];
+  if (auto err = render::CheckOutputType(outputPath)) return fail(err.Text());
+  std::vector<render::Setting> settings;
+  for (size_t i = 2; i < positional.size(); ++i) {
+    auto s = render::ParseSetting(positional[i]);
+    if (!s) return fail(s.error().Text());
+    settings.push_back(std::move(*s));
+  }
+
+  if (className.empty()) {
+    for (const auto& c : (*bundle)->Classes()) {
+      if (c.category == kVstAudioEffectClass) {
+        className = c.name;
+        break;
+      }
+    }
+    if (className.empty()) return fail(text::Sprintf("render: %s has no effect classes", positional[0].c_str()));
+  }
+
+  render::Audio input;
+  if (!inputPath.empty()) {
+    auto a = render::ReadAudio(inputPath);
+    if (!a) return fail(a.error().Text());
+    if (rateGiven && rate != a->rate) {
+      return fail(text::Sprintf("render: --rate %s Hz differs from the %s Hz of %s, which is not resampled",
+                                text::FormatFloat(rate).c_str(), text::FormatFloat(a->rate).c_str(),
+                                inputPath.c_str()));
+    }
+    rate = a->rate;
+    input = std::move(*a);
+  } else {
+    if (!rateGiven) rate = 48000;
+    // The phrase needs a usable rate to be generated at all; the plug-in judges it first.
+    input = render::DemoPhrase(rate > 0 ? rate : 48000, seconds);
+  }
+
+  render::RenderOptions options;
+  options.rate = rate;
+  options.blockSize = static_cast<int32_t>(block);
+  if (!automationPath.empty()) {
+    auto points = render::ReadAutomation(automationPath);
+    if (!points) return fail(points.error().Text());
+    options.automation = std::move(*points);
+  }
+
+  auto plugin = render::Plugin::Create(*bundle, className);
+  if (!plugin) return fail(plugin.error().Text());
+  if (!program.empty()) {
+    if (auto err = (*plugin)->SelectProgram(program)) return fail(err.Text());
+  }
+  for (const auto& s : settings) {
+    if (auto err = (*plugin)->Set(s)) return fail(err.Text());
+  }
+
+  const double length = rate > 0 ? static_cast<double>(input.Frames()) / rate : 0;
+  ProgressLine progress(length);
+  if (!quiet && length > progressSeconds) options.progress = [&progress](double done) { progress(done); };
+
+  auto out = (*plugin)->Render(input, options);
+  if (!out) return fail(out.error().Text());
+  if (auto err = render::WriteAudio(outputPath, *out)) return fail(err.Text());
+
+  const auto level = render::Measure(*out);
+  std::printf("%s: %s, %.2f s at %s Hz, peak %.1f dBFS, RMS %.1f dBFS\n", outputPath.c_str(),
+              text::Quote(className).c_str(), length, text::FormatFloat(rate).c_str(), level.peakDb, level.rmsDb);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }
