@@ -94,6 +94,8 @@ class componentImpl {
   void sendOutputNotes(process::Context& ctx, abi::IEventList* list, int32_t chunkStart);
 
   std::unique_ptr<Processor> proc;
+  // Looked up once: the audio thread needs it for every change.
+  AutomationParameterProcessor* automation = nullptr;
   std::atomic<process::Context*> processCtx{nullptr};
   // Every context ever published stays owned here until no process call can still use it.
   std::vector<std::unique_ptr<process::Context>> contexts;

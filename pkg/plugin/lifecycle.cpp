@@ -23,7 +23,8 @@ abi::SpeakerArrangement speakerArrangement(int32_t n) {
   return (uint64_t(1) << n) - 1;
 }
 
-componentImpl::componentImpl(std::unique_ptr<Processor> p) : proc(std::move(p)) {
+componentImpl::componentImpl(std::unique_ptr<Processor> p)
+    : proc(std::move(p)), automation(dynamic_cast<AutomationParameterProcessor*>(proc.get())) {
   publishContext(process::NewContext(maxBlockSize, &proc->GetParameters()));
 }
 

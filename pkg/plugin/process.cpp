@@ -174,7 +174,6 @@ void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const
       if (auto index = programs->index(c.Value)) programs->applyIndex(*index);
     }
   }
-  auto* automation = dynamic_cast<AutomationParameterProcessor*>(proc.get());
   param::Registry& registry = proc->GetParameters();
   for (const auto& c : group) {
     if (programs && c.ParamID == programs->parameterID()) continue;
