@@ -147,12 +147,14 @@ class Plugin {
 
  private:
   Plugin() = default;
-  Error errorf(const char* what, const Error& cause) const;
+  Error setNormalized(const Parameter& p, double normalized, std::string_view what);
 
   std::shared_ptr<const Bundle> bundle_;  // outlives instance_: the module holds its code
   refhost::Instance instance_;
   std::string className_;
   std::vector<Parameter> parameters_;
+  // A processor apart from its controller hears of settings only through the first block.
+  std::vector<std::pair<sv::ParamID, double>> processorSettings_;
   bool initialized_ = false;
   bool rendered_ = false;
 };

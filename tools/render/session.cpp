@@ -180,10 +180,15 @@ Error Plugin::Set(std::string_view name, std::string_view value) {
   if (!p) return errors::Wrap("render", p.error());
   auto n = Normalized(*p, value);
   if (!n) return errors::Wrap("render", n.error());
-  if (auto r = instance_.controller->setParamNormalized(p->id, *n); r != sb::kResultOk) {
+  return setNormalized(*p, *n, value);
+}
+
+Error Plugin::setNormalized(const Parameter& p, double normalized, std::string_view what) {
+  if (auto r = instance_.controller->setParamNormalized(p.id, normalized); r != sb::kResultOk) {
     return errors::New(text::Sprintf("render: set %s to %s: setParamNormalized returned %d",
-                                     text::Quote(p->title).c_str(), text::Quote(value).c_str(), static_cast<int>(r)));
+                                     text::Quote(p.title).c_str(), text::Quote(what).c_str(), static_cast<int>(r)));
   }
+  if (instance_.SeparateController()) processorSettings_.emplace_back(p.id, normalized);
   return {};
 }
 
@@ -229,11 +234,7 @@ Error Plugin::SelectProgram(std::string_view name) {
   }
   const double index = static_cast<double>(it - programs.begin());
   const double n = instance_.controller->plainParamToNormalized(selector->id, index);
-  if (auto r = instance_.controller->setParamNormalized(selector->id, n); r != sb::kResultOk) {
-    return errors::New(text::Sprintf("render: select program %s: setParamNormalized returned %d",
-                                     text::Quote(*it).c_str(), static_cast<int>(r)));
-  }
-  return {};
+  return setNormalized(*selector, n, *it);
 }
 
 Result<std::vector<uint8_t>> Plugin::SaveState() {
@@ -265,6 +266,7 @@ Result<Audio> Plugin::Render(const Audio& input, const RenderOptions& options) {
   };
   const size_t frames = input.Frames();
   std::vector<Change> changes;
+  for (const auto& [id, value] : processorSettings_) changes.push_back({0, id, value});
   for (const auto& pt : options.automation) {
     const auto ctx = text::Sprintf("render: automation line %d", pt.line);
     auto p = Find(pt.parameter);
