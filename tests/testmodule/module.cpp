@@ -7,6 +7,7 @@
 #include "pkg/framework/plugin/base.h"
 #include "pkg/framework/process/context.h"
 #include "tests/testmodule/journal.h"
+#include "tests/testmodule/editor.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ void registerModule() {
                   plugin::Info{.ID = "dev.nuvrel.test.capable", .Name = "Capable"}),
               std::make_shared<testPlugin<faultyProcessor>>(
                   plugin::Info{.ID = "dev.nuvrel.test.faulty", .Name = "Faulty"}),
+              testmodule::newEditorPlugin(),
           },
   }
       .MustRegister();
