@@ -593,6 +593,68 @@ TEST_F(ViewTest, MarkDirtyNeedsAHandlerThatCanMark) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Faults
+
+bool logged(const std::string& text, const char* label) {
+  return text.find(std::string("nuvrel: panic in ") + label + ": editor exploded\n") != std::string::npos;
+}
+
+TEST_F(ViewTest, EditorFaultsAreStoppedAtTheView) {
+  rh::Instance inst = create();
+  const int32_t controllerRefs = refs(inst.controller.Get());
+  editor().faultIn = tm::faultCreate;
+  {
+    stderrCapture err;
+    EXPECT_FALSE(inst.CreateView());
+    EXPECT_TRUE(logged(err.Text(), "EditControllerCreateView"));
+  }
+  EXPECT_EQ(refs(inst.controller.Get()), controllerRefs);
+
+  editor().faultIn = 0;
+  auto frame = rh::Make<rh::PlugFrame>();
+  auto view = inst.CreateView();
+  ASSERT_TRUE(view);
+  view->setFrame(frame.Get());
+  editor().attachTimerNs = 16'000'000;
+
+  editor().faultIn = tm::faultAttach;
+  {
+    stderrCapture err;
+    EXPECT_EQ(view->attached(parentWindow, x11), sb::kResultFalse);
+    EXPECT_TRUE(logged(err.Text(), "PlugViewAttach"));
+  }
+  EXPECT_TRUE(frame->Timers().empty()) << "an aborted attach stops the timers it started";
+  EXPECT_EQ(view->removed(), sb::kResultFalse) << "still detached";
+
+  editor().faultIn = tm::faultTick;
+  ASSERT_EQ(view->attached(parentWindow, x11), sb::kResultOk);
+  {
+    stderrCapture err;
+    EXPECT_EQ(frame->Tick(), 1);
+    EXPECT_TRUE(logged(err.Text(), "PlugViewTimerTick"));
+  }
+  EXPECT_EQ(editor().ticksFinished, 0);
+
+  editor().faultIn = tm::faultRemove;
+  {
+    stderrCapture err;
+    EXPECT_EQ(view->removed(), sb::kResultFalse);
+    EXPECT_TRUE(logged(err.Text(), "PlugViewRemove"));
+  }
+  EXPECT_TRUE(frame->Timers().empty());
+  EXPECT_EQ(view->attached(parentWindow, x11), sb::kResultOk) << "a faulted removal still detaches";
+
+  {
+    stderrCapture err;
+    view.Reset();
+    EXPECT_TRUE(logged(err.Text(), "PlugViewDestroy"));
+  }
+  EXPECT_EQ(editor().destroyed, editor().created);
+  EXPECT_EQ(frame->RefCount(), 1);
+  EXPECT_EQ(refs(inst.controller.Get()), controllerRefs);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Release
 
 TEST_F(ViewTest, ReleasingAnAttachedViewRemovesTheEditorAndLetsGo) {

@@ -3,6 +3,7 @@
 #include "tests/testmodule/editor.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -22,6 +23,10 @@ EditorJournal journal{};
 
 void callHook(editorHook h) {
   if (journal.hook) journal.hook(h, journal.hookContext);
+}
+
+void faultAt(editorFault f) {
+  if (journal.faultIn == f) throw std::runtime_error("editor exploded");
 }
 
 editorCode codeOf(const errors::Error& err) {
@@ -63,11 +68,15 @@ class testEditor : public plugin::EditorView {
       journal.attachTimerResult = a.code;
     }
     callHook(hookAttach);
+    faultAt(faultAttach);
     if (journal.failAttach) return errors::New("attach refused");
     return {};
   }
   EditorSize InitialSize() override { return {journal.initialWidth, journal.initialHeight}; }
-  void Remove() override { journal.removes++; }
+  void Remove() override {
+    journal.removes++;
+    faultAt(faultRemove);
+  }
   errors::Error Resize(EditorSize size) override {
     journal.resizes++;
     journal.lastWidth = size.Width;
@@ -89,6 +98,7 @@ class testEditor : public plugin::EditorView {
     }
     auto stop = ctx.StartTimer(std::chrono::nanoseconds(intervalNs), [this, index] {
       journal.ticks[index]++;
+      faultAt(faultTick);
       callHook(hookTick);
       // Touches the editor after the hook, which may have released the view.
       ticksSeen++;
@@ -225,6 +235,7 @@ struct editorProcessor : framework::BaseProcessor,
   void ProcessAudio(process::Context&) override {}
   std::unique_ptr<plugin::EditorView> CreateEditor(EditorContext& ctx) override {
     if (journal.noEditor) return nullptr;
+    faultAt(faultCreate);
     return newEditor(ctx);
   }
   void ControllerParameterChanged(uint32_t id, double normalized) override {

@@ -65,6 +65,15 @@ struct EditorJournal {
   double controllerValues[maxEditorEdits];
   int32_t programsApplied;
   int32_t lastProgram;
+  // Throws from the named place (an editorFault) instead of answering.
+  int32_t faultIn;
+};
+
+enum editorFault : int32_t {
+  faultCreate = 1,  // CreateEditor
+  faultAttach = 2,  // Attach, after its timer (if any) started
+  faultRemove = 3,  // Remove
+  faultTick = 4,    // every timer tick
 };
 
 // Error codes in command answers.
