@@ -64,8 +64,8 @@ class handleTable {
 };
 
 handleTable& handles() {
-  static handleTable* table = new handleTable;  // never destroyed: views may outlive statics
-  return *table;
+  static handleTable table;
+  return table;
 }
 
 bool fits32(int64_t v) {

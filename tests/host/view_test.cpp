@@ -139,6 +139,20 @@ TEST_F(ViewTest, ViewHoldsTheControllerAndAnswersItsInterfaces) {
   }
 }
 
+TEST(ProductViewTest, HostControlsEditionNeverHasAView) {
+  auto product = loadBundle(NUVREL_BUNDLE);
+  ASSERT_NE(product, nullptr);
+  for (const char* name : {"Tarnwick", "Tarnwick (Host Controls)", "Feldspan"}) {
+    SCOPED_TRACE(name);
+    auto inst = product->CreateInstance(name);
+    ASSERT_TRUE(inst.has_value()) << inst.error().Text();
+    EXPECT_FALSE(inst->CreateView("parameters"));
+  }
+  auto hostControls = product->CreateInstance("Tarnwick (Host Controls)");
+  ASSERT_TRUE(hostControls.has_value());
+  EXPECT_FALSE(hostControls->CreateView("editor"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Attachment
 
