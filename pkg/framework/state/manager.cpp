@@ -162,11 +162,21 @@ Error Manager::loadCustom(Reader& r, uint32_t version) const {
   }
 
   if (customLoad) {
+    // The loader sees the block only once all of it has arrived: a loader cannot undo what it
+    // applied, so a stream cut inside its block must fail before the loader runs. The buffer
+    // grows with the bytes that really arrive, never with the announced length alone.
     LimitedReader block(r, *length);
-    if (Error err = customLoad(block)) return errors::Wrap("load custom state", err);
-    if (auto skipped = discard(block, block.Left()); !skipped) {
-      return errors::Wrap("skip trailing custom state", skipped.error());
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    while (bytes.size() < *length) {
+      auto n = block.Read(chunk);
+      if (!n) return errors::Wrap("load custom state", n.error());
+      if (*n == 0) break;
+      bytes.insert(bytes.end(), chunk, chunk + *n);
     }
+    if (bytes.size() < *length) return errors::Wrap("load custom state", ErrUnexpectedEOF);
+    MemoryReader loaded(bytes);
+    if (Error err = customLoad(loaded)) return errors::Wrap("load custom state", err);
     return {};
   }
   auto skipped = discard(r, *length);

@@ -272,7 +272,8 @@ TEST_F(ManagerTest, ReadErrorsWhileSkipping) {
     const char* want;
   };
   const Case cases[] = {
-      {"trailing", entries(2).u32(1).u64(8).raw({1, 2}).b, true, "skip trailing custom state: boom"},
+      // The block is read whole before its loader runs, so the loader never sees a cut block.
+      {"inside the block", entries(2).u32(1).u64(8).raw({1, 2}).b, true, "load custom state: boom"},
       {"v1 rest", entries(1).u32(1).raw({1, 2}).b, false, "skip custom state: boom"},
       {"v2 block", entries(2).u32(1).u64(8).raw({1, 2}).b, false, "skip custom state: boom"},
   };
