@@ -8,13 +8,8 @@
 namespace nuvrel::hosttest {
 namespace {
 
-class ComponentTest : public testing::Test {
+class ComponentTest : public BundleTest<testBundle> {
  protected:
-  static void SetUpTestSuite() { module = loadBundle(NUVREL_TEST_BUNDLE).release(); }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-  }
   void SetUp() override {
     ASSERT_NE(module, nullptr);
     resetJournal(journal());
@@ -30,7 +25,6 @@ class ComponentTest : public testing::Test {
     EXPECT_FALSE(i.Start(48000, block));
     return i;
   }
-  static inline rh::Module* module = nullptr;
 };
 
 TEST_F(ComponentTest, InterfacesShareOneCount) {

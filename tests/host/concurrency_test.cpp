@@ -9,16 +9,7 @@
 namespace nuvrel::hosttest {
 namespace {
 
-class ConcurrencyTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() { module = loadBundle(NUVREL_TEST_BUNDLE).release(); }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(module, nullptr); }
-  static inline rh::Module* module = nullptr;
-};
+class ConcurrencyTest : public BundleTest<testBundle> {};
 
 TEST_F(ConcurrencyTest, ProcessRunsBesideTheMainThread) {
   auto echo = module->CreateInstance("Echo");

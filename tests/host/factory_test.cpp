@@ -9,16 +9,7 @@
 namespace nuvrel::hosttest {
 namespace {
 
-class FactoryTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() { module = loadBundle(NUVREL_BUNDLE).release(); }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(module, nullptr); }
-  static inline rh::Module* module = nullptr;
-};
+class FactoryTest : public BundleTest<productBundle> {};
 
 TEST_F(FactoryTest, FactoryInformation) {
   auto info = module->FactoryInfo();

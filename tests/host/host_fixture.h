@@ -32,6 +32,26 @@ inline void resetJournal(testmodule::Journal& j) {
   j.extraNoteOffset = -1;
 }
 
+// One loaded bundle shared by the tests of a suite.
+struct testBundle {
+  static constexpr const char* path = NUVREL_TEST_BUNDLE;
+};
+struct productBundle {
+  static constexpr const char* path = NUVREL_BUNDLE;
+};
+
+template <class Bundle>
+class BundleTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { module = loadBundle(Bundle::path).release(); }
+  static void TearDownTestSuite() {
+    delete module;
+    module = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(module, nullptr); }
+  static inline rh::Module* module = nullptr;
+};
+
 // Standard error captured around a few calls.
 struct stderrCapture {
   stderrCapture() { testing::internal::CaptureStderr(); }

@@ -24,14 +24,8 @@ inline constexpr Edition editions[] = {
 inline constexpr sv::ParamID programID = 4;
 inline constexpr sb::int32 controlCount = 4;
 
-class ProductTest : public testing::Test {
+class ProductTest : public BundleTest<productBundle> {
  protected:
-  static void SetUpTestSuite() { module = loadBundle(NUVREL_BUNDLE).release(); }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(module, nullptr); }
 
   static rh::Instance create(const Edition& e) {
     auto i = module->CreateInstance(e.name);
@@ -72,7 +66,6 @@ class ProductTest : public testing::Test {
     return v;
   }
 
-  static inline rh::Module* module = nullptr;
 };
 
 // A sine on both input channels, continuing at sample `start` of the signal.

@@ -6,16 +6,7 @@
 namespace nuvrel::hosttest {
 namespace {
 
-class RealtimeTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() { module = loadBundle(NUVREL_TEST_BUNDLE).release(); }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-  }
-  void SetUp() override { ASSERT_NE(module, nullptr); }
-  static inline rh::Module* module = nullptr;
-};
+class RealtimeTest : public BundleTest<testBundle> {};
 
 TEST_F(RealtimeTest, ProcessAllocatesNothing) {
   auto echo = module->CreateInstance("Echo");

@@ -24,13 +24,8 @@ constexpr sb::int16 shiftKey = 1;   // VST3 key modifier bit
 
 std::array<int32_t, 4> edges(const sb::ViewRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-class ViewTest : public testing::Test {
+class ViewTest : public BundleTest<testBundle> {
  protected:
-  static void SetUpTestSuite() { module = loadBundle(NUVREL_TEST_BUNDLE).release(); }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-  }
   void SetUp() override {
     ASSERT_NE(module, nullptr);
     resetJournal(journalOf(*module));
@@ -66,7 +61,6 @@ class ViewTest : public testing::Test {
     return int32_t(obj->release());
   }
 
-  static inline rh::Module* module = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
