@@ -18,6 +18,8 @@ uint64_t nextID = 1;
 // a writer sees none, after publishing its successor; until then it waits in retired.
 std::atomic<int> readers{0};
 std::vector<std::unique_ptr<const table>> retired;
+// Owns the published table, so that unloading the library frees it.
+std::unique_ptr<const table> published;
 
 // Under componentsMu.
 void storeComponent(uint64_t handle, std::shared_ptr<componentWrapper> wrapper) {
@@ -28,8 +30,9 @@ void storeComponent(uint64_t handle, std::shared_ptr<componentWrapper> wrapper) 
   if (current) *next = *current;
   next->resize(length);
   (*next)[handle] = std::move(wrapper);
-  componentTable.store(next.release());
-  if (current) retired.emplace_back(current);
+  componentTable.store(next.get());
+  if (current) retired.push_back(std::move(published));
+  published = std::move(next);
   if (readers.load() == 0) retired.clear();
 }
 }  // namespace
