@@ -192,6 +192,9 @@ bool editorViewBridge::attach(const EditorPlatform& platform, uintptr_t parent) 
     return false;
   }
   attachment = editorAttached;
+  // The host dropped the view during Attach, when there was nothing yet to remove: remove now,
+  // or the timers started meanwhile would keep ticking into an editor that is about to go.
+  if (!native) remove();
   return true;
 }
 
@@ -422,7 +425,9 @@ void PlugViewTimerTick(uint64_t tick) {
   GuardVoid("PlugViewTimerTick", [&] {
     std::shared_ptr<tickEntry> t = handles().tick(tick);
     if (!t) return;
+    // Without its bridge the editor that the tick calls into is gone too.
     std::shared_ptr<editorViewBridge> b = t->bridge.lock();
+    if (!b) return;
     t->tick();
   });
 }

@@ -739,6 +739,35 @@ TEST_F(ViewTest, TickThatReleasesTheViewFinishesSafely) {
   editor().hook = nullptr;
 }
 
+// The editor's Attach may ask the host for something (a size) that leads the host to drop the
+// view; the timers it started must not outlive the view and tick into a freed editor.
+TEST_F(ViewTest, AttachThatReleasesTheViewRemovesTheEditor) {
+  auto frame = rh::Make<rh::PlugFrame>();
+  rh::Instance inst = create();
+  const int32_t controllerRefs = refs(inst.controller.Get());
+  auto view = inst.CreateView();
+  ASSERT_TRUE(view);
+  view->setFrame(frame.Get());
+  editor().attachTimerNs = 16'000'000;
+
+  releaseOnHook r{tm::hookAttach, &view};
+  editor().hook = releaseView;
+  editor().hookContext = &r;
+  sb::IPlugView* raw = view.Get();
+  EXPECT_EQ(raw->attached(parentWindow, x11), sb::kResultOk);
+  editor().hook = nullptr;
+  EXPECT_EQ(r.fired, 1);
+  EXPECT_EQ(editor().attachTimerResult, tm::codeOK);
+  EXPECT_EQ(editor().removes, 1) << "the editor is removed once its Attach has finished";
+  EXPECT_EQ(editor().destroyed, 1);
+  EXPECT_TRUE(frame->Timers().empty());
+  EXPECT_EQ(frame->Unregistrations(), 1);
+  EXPECT_EQ(frame->Tick(), 0);
+  EXPECT_EQ(editor().ticks[0], 0);
+  EXPECT_EQ(frame->RefCount(), 1);
+  EXPECT_EQ(refs(inst.controller.Get()), controllerRefs);
+}
+
 TEST_F(ViewTest, ResizeThatReleasesTheViewFinishesSafely) {
   auto frame = rh::Make<rh::PlugFrame>(rh::PlugFrame::Options{.callOnSize = true});
   rh::Instance inst = create();
