@@ -46,6 +46,43 @@ TEST(Instances, HandlesCountUpAndAreNeverReused) {
   EXPECT_EQ(getComponent(0), nullptr);
 }
 
+// Deactivation empties the current context before the processor hears of it.
+TEST(Instances, DeactivationClearsTheContextFirst) {
+  struct watcher : framework::BaseProcessor {
+    void ProcessAudio(process::Context&) override {}
+  };
+  auto p = std::make_unique<watcher>();
+  watcher* w = p.get();
+  auto h = newInstance(std::move(p));
+  ASSERT_TRUE(h.has_value());
+  componentImpl* c = getComponent(*h)->component.get();
+  const abi::ProcessSetup setup{abi::kRealtime, abi::kSample32, 64, 48000};
+  ASSERT_FALSE(c->SetupProcessing(&setup));
+  process::Context* ctx = c->currentContext();
+  std::string seen;
+  w->onSetActive = [&](bool on) {
+    std::vector<midi::Event> in, out;
+    ctx->AppendInputEvents(in);
+    ctx->AppendOutputEvents(out);
+    seen += std::string(on ? "on:" : "off:") + (ctx->HasParameterChanges() ? "changes," : "") +
+            (in.empty() ? "" : "in,") + (out.empty() ? "" : "out,") + ";";
+    return errors::Error{};
+  };
+  const auto fill = [&] {
+    ctx->AddParameterChange(0, 0.5, 3);
+    midi::Event e;
+    e.Type = midi::EventTypeNoteOn;
+    ctx->AddInputEvent(e);
+    ctx->AddOutputEvent(e);
+  };
+  fill();
+  EXPECT_FALSE(c->SetActive(true));
+  fill();
+  EXPECT_FALSE(c->SetActive(false));
+  EXPECT_EQ(seen, "on:changes,in,out,;off:;");
+  ReleaseComponent(*h);
+}
+
 TEST(Guard, LogsLabelFaultAndStack) {
   testing::internal::CaptureStderr();
   const int got = Guard<int>("SomeCall", 7, []() -> int { errors::Panic(errors::New("broken asset")); });
