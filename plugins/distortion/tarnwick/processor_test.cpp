@@ -112,7 +112,7 @@ TEST(Parameters, TablePerEdition) {
       EXPECT_EQ(prm->StepCount, 0);
       EXPECT_EQ(prm->Flags, param::CanAutomate);
       EXPECT_EQ(prm->UnitID, 0);
-      EXPECT_DOUBLE_EQ(prm->DefaultValue, legacy ? r.legacyNormalizedDefault : r.normalizedDefault);
+      EXPECT_EQ(prm->DefaultValue, legacy ? r.legacyNormalizedDefault : r.normalizedDefault);
       EXPECT_EQ(prm->GetNormalized(), prm->DefaultValue);
     }
   }
@@ -124,6 +124,11 @@ TEST(Parameters, DefaultTexts) {
   EXPECT_EQ(reg.Get(frequencyID)->FormatValue(reg.Get(frequencyID)->GetNormalized()), "1000.00");
   EXPECT_EQ(reg.Get(orderID)->FormatValue(0), "2.00");
   EXPECT_EQ(reg.Get(lowDriveID)->FormatValue(0.1), "10.00");
+
+  // Only the crossover controls of edition 2 have their own texts.
+  auto legacy = create(feldspanZIP);
+  EXPECT_EQ(legacy->GetParameters().Get(lowDriveID)->FormatValue(0), "0.00");
+  EXPECT_EQ(legacy->GetParameters().Get(highDriveID)->FormatValue(0.5), "50.00");
 }
 
 TEST(HostChanges, QuantizeToFloatPlainValues) {
@@ -154,7 +159,7 @@ TEST(HostChanges, QuantizeToFloatPlainValues) {
   auto p = create(archiveEditor);
   dynamic_cast<plugin::ControllerParameterProcessor&>(*p).ControllerParameterChanged(frequencyID, 0.5);
   EXPECT_DOUBLE_EQ(p->GetParameters().Get(frequencyID)->GetNormalized(), 0.5000000060553308);
-  EXPECT_NE(p->GetParameters().Get(frequencyID)->Denormalize(0.5), 632.158935546875);
+  EXPECT_EQ(p->GetParameters().Get(frequencyID)->Denormalize(0.5), 632.1589091014727);
 }
 
 TEST(HostChanges, OtherIDsAreIgnored) {
@@ -349,7 +354,7 @@ TEST(Programs, FreshBankSavesTheDefaults) {
   for (int i = 0; i < 12; i++) {
     double v;
     std::memcpy(&v, b.data() + 4 + 8 * i, 8);
-    EXPECT_DOUBLE_EQ(v, defaults[i % 4]) << i;
+    EXPECT_EQ(v, defaults[i % 4]) << i;
   }
 }
 
