@@ -79,7 +79,9 @@ errors::Result<std::vector<uint8_t>> StreamWrapper::ReadAll() {
   if (!start) return readChunked();
   auto end = Seek(0, SeekEnd);
   if (!end) return readChunked();
-  const int64_t length = *end - *start;
+  // A host may report any positions at all; their distance must not wrap around.
+  int64_t length = 0;
+  if (__builtin_sub_overflow(*end, *start, &length)) length = *end > *start ? MaxStreamSize + 1 : -1;
   if (length <= 0) {
     if (auto back = Seek(*start, SeekSet); !back) return errors::Fail(back.error());
     return std::vector<uint8_t>{};

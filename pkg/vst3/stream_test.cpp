@@ -24,6 +24,7 @@ struct fakeStream {
   int32_t maxWrite = INT32_MAX;  // the most one write takes
   std::optional<int32_t> reportedRead;  // the count a read claims regardless
   int64_t fakeEnd = -1;          // when >= 0, where SeekEnd lands
+  std::optional<int64_t> endOverride;  // any position at all for SeekEnd
   int reads = 0;
   std::vector<int32_t> readSizes;
 
@@ -55,7 +56,7 @@ struct fakeStream {
     fakeStream* f = self(s);
     if (f->seekResult != abi::kResultOk) return f->seekResult;
     const int64_t end = f->fakeEnd >= 0 ? f->fakeEnd : int64_t(f->data.size());
-    f->pos = mode == SeekSet ? p : mode == SeekCur ? f->pos + p : end + p;
+    f->pos = mode == SeekSet ? p : mode == SeekCur ? f->pos + p : f->endOverride ? *f->endOverride : end + p;
     if (result) *result = f->pos;
     return abi::kResultOk;
   }
@@ -79,6 +80,21 @@ TEST(StreamErrorTest, TextAndCause) {
   EXPECT_EQ(one.Text(), "vst3: stream read failed with tresult 0x00000001");
   EXPECT_TRUE(errors::Is(one, ErrStreamFailure));
   EXPECT_EQ((StreamError{"tell", -1}.Text()), "vst3: stream tell failed with tresult 0xFFFFFFFF");
+}
+
+TEST(ErrorKindTest, EachCodeHasItsText) {
+  struct tc {
+    int32_t code;
+    const char* text;
+  };
+  for (const tc& c : {tc{-1, "not implemented"}, tc{-2, "invalid argument"}, tc{-3, "nil stream"},
+                      tc{-4, "short read"}, tc{-5, "invalid length"}, tc{-6, "stream failure"},
+                      tc{-7, "short write"}, tc{0, "unknown error"}, tc{-8, "unknown error"},
+                      tc{1, "unknown error"}}) {
+    EXPECT_EQ(ErrorKind(c.code).Text(), c.text) << c.code;
+  }
+  EXPECT_EQ(ErrorKind(-3), ErrNilStream);
+  EXPECT_EQ(ErrorKind(-7), ErrShortWrite);
 }
 
 TEST(StreamWrapperTest, AbsentStream) {
@@ -183,6 +199,32 @@ TEST(ReadAllTest, OversizedStreamFailsWithoutReading) {
   StreamWrapper w(f.stream());
   EXPECT_EQ(w.ReadAll().error(), ErrInvalidLength);
   EXPECT_EQ(f.reads, 0);
+}
+
+// Positions a hostile host reports: the distance between them is taken exactly, never wrapped.
+TEST(ReadAllTest, ExtremePositionsDoNotWrapTheLength) {
+  struct tc {
+    const char* name;
+    int64_t start, end;
+    bool tooLong;
+  };
+  for (const tc& c : {tc{"start far below zero", INT64_MIN, 10, true},
+                      tc{"end far below the start", INT64_MAX, -10, false},
+                      tc{"both extreme", INT64_MIN, INT64_MAX, true}}) {
+    fakeStream f;
+    f.data = pattern(10);
+    f.pos = c.start;
+    f.endOverride = c.end;
+    StreamWrapper w(f.stream());
+    auto got = w.ReadAll();
+    if (c.tooLong) {
+      EXPECT_EQ(got ? errors::Error() : got.error(), ErrInvalidLength) << c.name;
+    } else {
+      EXPECT_TRUE(got && got->empty()) << c.name;
+      EXPECT_EQ(f.pos, c.start) << c.name;
+    }
+    EXPECT_EQ(f.reads, 0) << c.name;
+  }
 }
 
 TEST(ReadAllTest, UnseekableStreamIsReadInChunksUntilAShortRead) {
