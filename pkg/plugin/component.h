@@ -110,7 +110,6 @@ class componentImpl {
   std::vector<process::Channel> chunkInput, chunkOutput;
   std::vector<process::BusBuffers> chunkInputBuses, chunkOutputBuses;
   std::vector<process::Channel> blockInput, blockOutput;
-  std::vector<process::BusBuffers> blockInputBuses, blockOutputBuses;
   std::vector<midi::Event> blockEvents;
   std::vector<midi::Event> outputEvents;
   std::optional<bus::Info> noteOutputBus;

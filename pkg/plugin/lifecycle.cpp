@@ -191,8 +191,6 @@ Error componentImpl::SetupProcessing(const abi::ProcessSetup* setup) {
     blockOutput.reserve(size_t(outs));
     reserveBusViews(chunkInputBuses, ctx->Buses->InputBuses);
     reserveBusViews(chunkOutputBuses, ctx->Buses->OutputBuses);
-    reserveBusViews(blockInputBuses, ctx->Buses->InputBuses);
-    reserveBusViews(blockOutputBuses, ctx->Buses->OutputBuses);
     if (auto b = busConfig->GetBusInfo(bus::MediaTypeEvent, bus::DirectionOutput, 0)) {
       noteOutputBus = *b;
       if (auto* cap = dynamic_cast<OutputEventCapacityProvider*>(proc.get()))
