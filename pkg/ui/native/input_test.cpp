@@ -538,7 +538,11 @@ TEST_F(Input, HeldKeyRepeatsToTheHost) {
   focusChild();
   drainHost();
   fake(XCB_KEY_PRESS, codeC);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // Held until the server has repeated it once: a fixed wait can end before a busy server's
+  // repeat delay has passed. The release then waits half a repeat interval, so that its time
+  // stamp is not that of a forwarded repeat, which would make it count as an echo.
+  pumpFor(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   fake(XCB_KEY_RELEASE, codeC);
   settle();
   auto got = hostKeys();
