@@ -1,5 +1,6 @@
 // Initialization, buses, processing setup and activation.
 #include <bit>
+#include <thread>
 
 #include "pkg/plugin/component.h"
 #include "pkg/plugin/programs.h"
@@ -209,8 +210,13 @@ Error componentImpl::SetProcessing(bool state) {
     if (Error err = p->SetProcessing(state)) return err;
   }
   if (state && programs) programs->setRunning(true);
-  processing.store(state, std::memory_order_release);
-  if (!state && programs) programs->setRunning(false);
+  processing.store(state, std::memory_order_seq_cst);
+  if (!state && programs) {
+    // A process call already under way may still switch programs: wait for it to finish, so
+    // the main thread never switches at the same time.
+    while (inProcess.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    programs->setRunning(false);
+  }
   return {};
 }
 

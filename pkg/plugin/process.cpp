@@ -84,12 +84,14 @@ void sliceChannels(std::vector<process::Channel>& out, const std::vector<process
 
 Error componentImpl::Process(abi::ProcessData* data) {
   if (!data) return errNilProcessData;
-  if (!processing.load(std::memory_order_acquire)) return {};
+  // Counted before the switch is read: a main thread that stops processing and then sees no
+  // call in flight knows that no later call gets past this check.
   inProcess.fetch_add(1, std::memory_order_seq_cst);
   struct leave {
     std::atomic<int>& n;
     ~leave() { n.fetch_sub(1, std::memory_order_seq_cst); }
   } guard{inProcess};
+  if (!processing.load(std::memory_order_seq_cst)) return {};
   process::Context* ctx = processCtx.load(std::memory_order_seq_cst);
   if (!ctx) return errNoProcessConfig;
   if (data->symbolicSampleSize != abi::kSample32) return errSampleSize;
