@@ -70,9 +70,9 @@ uint32_t viewAddRef(abi::IPlugView* self) {
 }
 
 void destroy(PlugView* v) {
-  fwd::PlugViewDestroy(v->viewHandle);
+  // The bridge releases the owner after its editor, which may outlive this object.
+  fwd::PlugViewDestroy(v->viewHandle, v->owner);
   if (v->frame) v->frame->lpVtbl->release(v->frame);
-  v->owner->lpVtbl->release(v->owner);
   delete v;
 }
 

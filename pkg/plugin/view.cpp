@@ -172,6 +172,11 @@ Error EditorContext::MarkDirty() const {
 // ---------------------------------------------------------------------------------------------
 // The bridge
 
+editorViewBridge::~editorViewBridge() {
+  view.reset();
+  if (owner) owner->lpVtbl->release(owner);
+}
+
 bool editorViewBridge::attach(const EditorPlatform& platform, uintptr_t parent) {
   if (attachment != editorDetached || !view->SupportsPlatform(platform)) return false;
   attachment = editorAttaching;
@@ -411,11 +416,15 @@ abi::tresult PlugViewScale(uint64_t view, float factor) {
   });
 }
 
-void PlugViewDestroy(uint64_t view) {
+void PlugViewDestroy(uint64_t view, abi::IEditController* owner) {
   GuardVoid("PlugViewDestroy", [&] {
     // Taken out first so that the handle is gone even when the editor faults while removed.
     std::shared_ptr<editorViewBridge> b = handles().takeView(view);
-    if (!b) return;
+    if (!b) {
+      if (owner) owner->lpVtbl->release(owner);
+      return;
+    }
+    b->owner = owner;
     b->native = nullptr;
     b->remove();
   });

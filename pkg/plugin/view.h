@@ -49,6 +49,9 @@ struct editorViewBridge {
   // Declared before view: the editor may keep a reference to it until it is destroyed.
   EditorContext context;
   std::unique_ptr<EditorView> view;
+  // Handed over by the view's final release and let go only after the editor, which may use
+  // the instance's processor until its end, even when a call still running holds the bridge.
+  abi::IEditController* owner = nullptr;
   componentImpl* component = nullptr;
   abi::IPlugView* native = nullptr;
   const plugViewNative* ops = nullptr;
@@ -56,6 +59,7 @@ struct editorViewBridge {
   editorAttachment attachment = editorDetached;
   std::set<std::shared_ptr<editorTimer>> timers;
 
+  ~editorViewBridge();
   bool attach(const EditorPlatform& platform, uintptr_t parent);
   bool remove();
   Error requestResize(EditorSize size);
@@ -79,8 +83,9 @@ abi::tresult PlugViewFocus(uint64_t view, bool focused);
 abi::tresult PlugViewCanResize(uint64_t view);
 abi::tresult PlugViewConstrainSize(uint64_t view, abi::ViewRect* rect);
 abi::tresult PlugViewScale(uint64_t view, float factor);
-// The view's final release: removes an attached editor and deletes the bridge's handle.
-void PlugViewDestroy(uint64_t view);
+// The view's final release: removes an attached editor and deletes the bridge's handle. The
+// view's reference on owner is released once the bridge and its editor are gone.
+void PlugViewDestroy(uint64_t view, abi::IEditController* owner);
 void PlugViewTimerTick(uint64_t tick);
 
 }  // namespace nuvrel::plugin

@@ -739,6 +739,44 @@ TEST_F(ViewTest, TickThatReleasesTheViewFinishesSafely) {
   editor().hook = nullptr;
 }
 
+// When the view holds the instance's last reference and is released inside one of its editor's
+// calls, the instance goes only after the editor, which may use its processor to the end.
+TEST_F(ViewTest, InstanceOutlivesAnEditorReleasedInsideItsCall) {
+  struct Case {
+    const char* name;
+    int32_t hook;
+  } cases[] = {{"in a tick", tm::hookTick}, {"in a resize", tm::hookResize}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    auto frame = rh::Make<rh::PlugFrame>(rh::PlugFrame::Options{.callOnSize = true});
+    auto view = [] {
+      rh::Instance inst = create();
+      return inst.CreateView();
+    }();
+    ASSERT_TRUE(view);
+    view->setFrame(frame.Get());
+    ASSERT_EQ(view->attached(parentWindow, x11), sb::kResultOk);
+    ASSERT_EQ(startTimer(16).code, tm::codeOK);
+
+    releaseOnHook r{c.hook, &view};
+    editor().hook = releaseView;
+    editor().hookContext = &r;
+    sb::IPlugView* raw = view.Get();
+    if (c.hook == tm::hookTick) {
+      EXPECT_EQ(frame->Tick(), 1);
+    } else {
+      sb::ViewRect at{0, 0, 400, 200};
+      EXPECT_EQ(raw->onSize(&at), sb::kResultOk);
+    }
+    editor().hook = nullptr;
+    EXPECT_EQ(r.fired, 1);
+    EXPECT_EQ(editor().destroyed, 1);
+    EXPECT_EQ(editor().editorsOutlivingProcessor, 0);
+    EXPECT_EQ(frame->RefCount(), 1);
+  }
+}
+
 // The editor's Attach may ask the host for something (a size) that leads the host to drop the
 // view; the timers it started must not outlive the view and tick into a freed editor.
 TEST_F(ViewTest, AttachThatReleasesTheViewRemovesTheEditor) {

@@ -47,14 +47,22 @@ void answerWith(EditorAnswer& a, const errors::Error& err) {
 class testEditor;
 testEditor* current = nullptr;
 
+// The processor side of an editor, which the editor uses to its end like a real one would.
+struct editorOwner {
+  int32_t liveEditors = 0;
+  ~editorOwner() { journal.editorsOutlivingProcessor += liveEditors; }
+};
+
 class testEditor : public plugin::EditorView {
  public:
-  explicit testEditor(EditorContext& ctx) : ctx(ctx) {
+  testEditor(EditorContext& ctx, editorOwner& owner) : ctx(ctx), owner(owner) {
     journal.created++;
+    owner.liveEditors++;
     current = this;
   }
   ~testEditor() override {
     journal.destroyed++;
+    owner.liveEditors--;
     if (current == this) current = nullptr;
   }
 
@@ -156,6 +164,7 @@ class testEditor : public plugin::EditorView {
 
  private:
   EditorContext& ctx;
+  editorOwner& owner;
   std::vector<plugin::TimerStop> stops;
   int ticksSeen = 0;
 };
@@ -210,24 +219,25 @@ struct editorWith : testEditor,
 };
 
 template <bool In, bool Rs, bool Sc>
-std::unique_ptr<plugin::EditorView> make(EditorContext& ctx) {
-  return std::make_unique<editorWith<In, Rs, Sc>>(ctx);
+std::unique_ptr<plugin::EditorView> make(EditorContext& ctx, editorOwner& owner) {
+  return std::make_unique<editorWith<In, Rs, Sc>>(ctx, owner);
 }
 
-std::unique_ptr<plugin::EditorView> newEditor(EditorContext& ctx) {
-  using maker = std::unique_ptr<plugin::EditorView> (*)(EditorContext&);
+std::unique_ptr<plugin::EditorView> newEditor(EditorContext& ctx, editorOwner& owner) {
+  using maker = std::unique_ptr<plugin::EditorView> (*)(EditorContext&, editorOwner&);
   static const maker makers[8] = {
       make<false, false, false>, make<true, false, false>, make<false, true, false>, make<true, true, false>,
       make<false, false, true>,  make<true, false, true>,  make<false, true, true>,  make<true, true, true>,
   };
   const int bits = (journal.input ? 1 : 0) | (journal.resizable ? 2 : 0) | (journal.scalable ? 4 : 0);
-  return makers[bits](ctx);
+  return makers[bits](ctx, owner);
 }
 
 struct editorProcessor : framework::BaseProcessor,
                          plugin::EditorProvider,
                          plugin::ControllerParameterProcessor,
-                         plugin::FactoryProgramProvider {
+                         plugin::FactoryProgramProvider,
+                         editorOwner {
   editorProcessor() {
     Parameters().Add({param::New(0, "Gain").Range(0, 1).Default(0.5).Build(),
                       param::New(1, "Mix").Range(0, 100).Unit("%").Default(100).Build()});
@@ -236,7 +246,7 @@ struct editorProcessor : framework::BaseProcessor,
   std::unique_ptr<plugin::EditorView> CreateEditor(EditorContext& ctx) override {
     if (journal.noEditor) return nullptr;
     faultAt(faultCreate);
-    return newEditor(ctx);
+    return newEditor(ctx, *this);
   }
   void ControllerParameterChanged(uint32_t id, double normalized) override {
     if (journal.controllerChanges >= maxEditorEdits) return;

@@ -67,6 +67,8 @@ struct EditorJournal {
   int32_t lastProgram;
   // Throws from the named place (an editorFault) instead of answering.
   int32_t faultIn;
+  // Editors still alive when their processor was destroyed.
+  int32_t editorsOutlivingProcessor;
 };
 
 enum editorFault : int32_t {
