@@ -20,6 +20,8 @@ TEST(Text, FormatFloatShortestForm) {
       {123456, "123456"},     {1.5e-5, "1.5e-05"}, {0.0001, "0.0001"},
       {44100.30078125, "44100.30078125"},         {632.1589091014727, "632.1589091014727"},
       {0.1, "0.1"},           {1e21, "1e+21"},    {std::numeric_limits<double>::infinity(), "+Inf"},
+      {-std::numeric_limits<double>::infinity(), "-Inf"}, {-0.0, "-0"}, {123456789, "1.23456789e+08"},
+      {1e100, "1e+100"},      {5e-324, "5e-324"}, {0.00012, "0.00012"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.v), c.want) << c.want;
   EXPECT_EQ(FormatFloat(std::numeric_limits<double>::quiet_NaN()), "NaN");
@@ -30,6 +32,8 @@ TEST(Text, Quote) {
   EXPECT_EQ(Quote("a\"b\\c\n\t"), "\"a\\\"b\\\\c\\n\\t\"");
   EXPECT_EQ(Quote("\x01\xff"), "\"\\x01\\xff\"");
   EXPECT_EQ(Quote("ï€"), "\"ï€\"");
+  // C1 controls are escaped by code point, a literal U+FFFD is kept, a cut sequence is not.
+  EXPECT_EQ(Quote("\xC2\x85\xEF\xBF\xBD\x7F\xE2\x82"), "\"\\u0085\xEF\xBF\xBD\\x7f\\xe2\\x82\"");
 }
 
 TEST(Text, CopyStringToChar8) {
@@ -43,6 +47,12 @@ TEST(Text, CopyStringToChar8) {
   std::string mixed = std::string(62, 'b') + "\xC3\xA9" + "cc";
   copyStringToChar8(field, sizeof field, mixed);
   EXPECT_EQ(std::string(field), std::string(62, 'b'));
+
+  // The cut walks back over every continuation byte of a four-byte character.
+  std::string pair = std::string(61, 'c') + "\xF0\x9F\x8E\xB8";
+  copyStringToChar8(field, sizeof field, pair);
+  EXPECT_EQ(std::string(field), std::string(61, 'c'));
+  for (size_t i = 61; i < sizeof field; ++i) EXPECT_EQ(field[i], 0) << i;
 
   char small[8];
   std::memset(small, 'x', sizeof small);
