@@ -3,12 +3,14 @@
 #include <sys/socket.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "pkg/ui/native/x11.h"
 
@@ -35,9 +37,16 @@ struct x11ClipboardOwner {
   bool closed = false;
 };
 
+struct x11OwnerThread {
+  std::thread thread;
+  std::shared_future<void> done;
+};
+
 struct x11Clipboard {
   std::mutex mu;
   std::shared_ptr<x11ClipboardOwner> owner;
+  // Every owner thread not yet joined: the library's code must outlive them all.
+  std::vector<x11OwnerThread> threads;
 };
 
 // Never destroyed: an owner thread may still be running while the process exits.
@@ -197,7 +206,12 @@ errors::Error clipboardSetText(std::string_view text) {
       auto created = createOwner();
       if (!created) return created.error();
       c.owner = *created;
-      std::thread(serve, c.owner).detach();
+      std::erase_if(c.threads, [](x11OwnerThread& t) {
+        if (t.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        t.thread.join();
+        return true;
+      });
+      c.threads.push_back({std::thread(serve, c.owner), c.owner->done});
     }
     std::shared_ptr<x11ClipboardOwner> o = c.owner;
     xcb_set_selection_owner(o->conn, o->win, o->atoms.clipboard, XCB_CURRENT_TIME);
@@ -319,6 +333,25 @@ void clipboardShutdown() {
   }
   done.wait();
 }
+
+namespace {
+
+// Runs when the library is unloaded (or the process exits): an owner thread left running
+// would go on executing code that is no longer mapped.
+struct x11ClipboardUnload {
+  ~x11ClipboardUnload() {
+    clipboardShutdown();
+    x11Clipboard& c = clipboard();
+    std::vector<x11OwnerThread> threads;
+    {
+      std::lock_guard lock(c.mu);
+      threads.swap(c.threads);
+    }
+    for (auto& t : threads) t.thread.join();
+  }
+} clipboardUnload;
+
+}  // namespace
 
 std::string latin1FromUTF8(std::string_view s, bool* latin1) {
   std::string out;

@@ -1,0 +1,58 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/xvfb/xvfb.h"
+
+namespace {
+
+xcb_window_t clipboardOwner(xcb_connection_t* c) {
+  auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+  const xcb_atom_t clip = a ? a->atom : 0;
+  std::free(a);
+  auto* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clip), nullptr);
+  const xcb_window_t owner = r ? r->owner : XCB_NONE;
+  std::free(r);
+  return owner;
+}
+
+// Exit codes say which step failed; a crash of a thread left in unmapped code ends the
+// process by a signal instead.
+void copyThenUnload() {
+  auto s = nuvrel::xvfb::Server::Start();
+  if (!s) _exit(2);
+  (*s)->Use();
+  auto h = nuvrel::xvfb::Host::Connect((*s)->Display());
+  if (!h) _exit(3);
+  void* lib = dlopen(NUVREL_CLIPBOARD_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) _exit(4);
+  auto copy = reinterpret_cast<bool (*)(const char*)>(dlsym(lib, "nativeCopy"));
+  if (copy == nullptr || !copy("unloaded")) _exit(5);
+  if (clipboardOwner((*h)->Conn()) == XCB_NONE) _exit(6);
+  dlclose(lib);
+  const bool released = clipboardOwner((*h)->Conn()) == XCB_NONE;
+  // Wake any owner thread that is still there.
+  (*s)->Stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  _exit(released ? 0 : 7);
+}
+
+TEST(ClipboardUnload, UnloadingTheLibraryEndsTheOwnerFirst) {
+  // Some builds (sanitizer runtimes, shared C++ runtime) make the library stay mapped.
+  void* lib = dlopen(NUVREL_CLIPBOARD_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  dlclose(lib);
+  if (void* still = dlopen(NUVREL_CLIPBOARD_MODULE, RTLD_NOW | RTLD_NOLOAD)) {
+    dlclose(still);
+    GTEST_SKIP() << "the library cannot be unloaded in this build";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(copyThenUnload(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
