@@ -1,5 +1,6 @@
 // Initialization, buses, processing setup and activation.
 #include <bit>
+#include <new>
 #include <thread>
 
 #include "pkg/plugin/component.h"
@@ -167,13 +168,24 @@ Error componentImpl::SetupProcessing(const abi::ProcessSetup* setup) {
   if (!setup) return errors::New("setup processing: nil process setup");
   std::lock_guard lock(mu);
   sampleRateBits.store(std::bit_cast<uint64_t>(setup->sampleRate), std::memory_order_release);
+  // The block size is kept only once a context of that size exists: a size the machine cannot
+  // hold must not poison the setups after it.
+  const int32_t previousBlockSize = maxBlockSize;
   if (setup->maxSamplesPerBlock > 0) maxBlockSize = setup->maxSamplesPerBlock;
-  if (Error err = proc->Initialize(setup->sampleRate, maxBlockSize))
+  if (Error err = proc->Initialize(setup->sampleRate, maxBlockSize)) {
+    maxBlockSize = previousBlockSize;
     return errors::Wrap("setup processing: initialize processor", err);
+  }
   if (!busConfig) {
     if (const bus::Configuration* c = proc->GetBuses()) busConfig = *c;
   }
-  auto ctx = process::NewContext(maxBlockSize, &proc->GetParameters());
+  std::unique_ptr<process::Context> ctx;
+  try {
+    ctx = process::NewContext(maxBlockSize, &proc->GetParameters());
+  } catch (const std::bad_alloc&) {
+    maxBlockSize = previousBlockSize;
+    return errors::New(text::Sprintf("setup processing: no memory for blocks of %d samples", setup->maxSamplesPerBlock));
+  }
   noteOutputBus.reset();
   size_t capacity = 128;
   if (busConfig) {

@@ -1,7 +1,11 @@
 // The component object as a host sees it: lifecycle, buses, the process call with sample-
 // accurate changes and notes, faults and the instance registry, through the binary interface.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "tests/host/host_fixture.h"
 
@@ -105,6 +109,33 @@ TEST_F(ComponentTest, SetupInitializesAtTheHostRate) {
   setup.maxSamplesPerBlock = 64;
   ASSERT_EQ(echo.processor->setupProcessing(setup), sb::kResultOk);
   EXPECT_EQ(journal().lastMaxBlockSize, 64);
+}
+
+// A block size whose buffers the machine cannot hold fails that setup only.
+TEST_F(ComponentTest, SetupTooLargeForMemoryKeepsTheLastBlockSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers need the address space this test takes away";
+#endif
+  rh::Instance echo = create("Echo");
+  ASSERT_EQ(echo.component->initialize(nullptr), sb::kResultOk);
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  ASSERT_NE(statm, nullptr);
+  ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+  fclose(statm);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  sv::ProcessSetup huge{sv::kRealtime, sv::kSample32, 2147483647, 48000};
+  const sb::tresult r = echo.processor->setupProcessing(huge);
+  setrlimit(RLIMIT_AS, &old);
+  EXPECT_EQ(r, sb::kResultFalse);
+
+  sv::ProcessSetup keep{sv::kRealtime, sv::kSample32, 0, 44100};
+  EXPECT_EQ(echo.processor->setupProcessing(keep), sb::kResultOk);
+  EXPECT_EQ(journal().lastMaxBlockSize, 8192);
 }
 
 TEST_F(ComponentTest, SampleAccurateChangesCutTheBlock) {
