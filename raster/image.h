@@ -1,6 +1,7 @@
 #pragma once
 // The 8-bit RGBA image every painting layer shares: rows of 4-byte R, G, B, A pixels, Stride
 // bytes apart, not premultiplied.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
