@@ -2,8 +2,9 @@
 // The painting kit of a skinned editor: decoded pictures, pictures resized to the painting
 // scale, soft shapes given as a coverage function per pixel, centred lettering, and cached
 // redraws of the areas that change. Positions and sizes are logical units; the brush
-// multiplies them by its Scale to reach frame pixels. Images hold 8-bit RGBA with
-// premultiplied alpha, like the editor's frame.
+// multiplies them by its Scale to reach frame pixels. Images hold 8-bit RGBA with straight
+// (not premultiplied) alpha, like every painting layer; filtering premultiplies internally so
+// that transparent surrounds do not bleed their colour into edges.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -56,7 +57,7 @@ struct Font {
 // Parses a built-in font file; one that does not parse is a fault.
 Font ParseFont(std::span<const uint8_t> data, double capitals);
 
-// Decodes an encoded picture (PNG) into a premultiplied RGBA image at origin 0,0.
+// Decodes an encoded picture (PNG) into an RGBA image at origin 0,0, pixel for pixel.
 errors::Result<Image> DecodePicture(std::span<const uint8_t> data);
 
 // The built-in picture at data, decoded on first use and kept for the process (safe from any
@@ -100,7 +101,7 @@ Rect InkBounds(const Image& img, Rect area);
 // Copies the overlap of src (placed at the given frame position) into dst, replacing pixels.
 void Copy(Target dst, const Image& src, int x, int y);
 
-// Source-over of premultiplied src (placed at the given frame position) onto dst.
+// Source-over of src (placed at the given frame position) onto dst, by the rasterizer's rule.
 void Over(Target dst, const Image& src, int x, int y);
 
 // Resizes the whole of src to w by h pixels with the Catmull-Rom kernel (widened when
