@@ -16,7 +16,8 @@ namespace nuvrel::fontstore {
 class Face {
  public:
   // Parses data, which must outlive the face (the built-in arrays do), at pixelSize pixels
-  // per em: the size in 1/64 pixel is pixelSize * 64 + 0.5, truncated. A font that does not
+  // per em: the size in 1/64 pixel is pixelSize * 64 + 0.5, truncated, and at least one
+  // pixel (TrueType scaling refuses smaller sizes; NaN counts as small). A font that does not
   // parse is a fault (errors::Panic): only built-in fonts are parsed here.
   Face(std::span<const uint8_t> data, double pixelSize);
   ~Face();
