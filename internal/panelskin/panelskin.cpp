@@ -258,19 +258,27 @@ Image ResizeCatmullRom(const Image& src, int w, int h) {
 
   // Filtering runs on premultiplied values, so a transparent surround adds no colour.
   std::vector<float> tmp(size_t(w) * size_t(src.Height) * 4);
+  std::vector<double> pm(size_t(src.Width) * 4);
   for (int y = 0; y < src.Height; y++) {
     const uint8_t* row = src.Row(y);
+    for (int x = 0; x < src.Width; x++) {
+      const uint8_t* p = row + 4 * x;
+      double a = p[3] * (1 / 255.0);
+      pm[4 * size_t(x) + 0] = p[0] * a;
+      pm[4 * size_t(x) + 1] = p[1] * a;
+      pm[4 * size_t(x) + 2] = p[2] * a;
+      pm[4 * size_t(x) + 3] = p[3];
+    }
     float* out = tmp.data() + size_t(y) * size_t(w) * 4;
     for (int x = 0; x < w; x++) {
       const auto& s = hor.sources[size_t(x)];
       double r = 0, g = 0, b = 0, a = 0;
       for (int k = s.begin; k < s.end; k++) {
         const auto& c = hor.contribs[size_t(k)];
-        const uint8_t* p = row + 4 * c.coord;
-        double wa = p[3] * c.weight * (1 / 255.0);
-        r += p[0] * wa;
-        g += p[1] * wa;
-        b += p[2] * wa;
+        const double* p = &pm[4 * size_t(c.coord)];
+        r += p[0] * c.weight;
+        g += p[1] * c.weight;
+        b += p[2] * c.weight;
         a += p[3] * c.weight;
       }
       out[4 * x + 0] = float(r * s.invTotal);

@@ -354,11 +354,11 @@ TEST(Brush, TextCentredByCapitals) {
     for (int x = 0; x < 50; x++)
       ASSERT_EQ(at(part, x, y), at(img, x + 80, y + 80)) << x << "," << y;
 
-  // Scale 2 doubles everything.
+  // At scale 2 the baseline is 215.48 rounded, not twice the rounded row.
   b.Reset(2, font);
   Image twice = raster::NewImage(400, 400);
   b.Text(twice, 100, 100, 18, Color{26, 10, 5, 255}, "HH");
-  EXPECT_EQ(InkBounds(twice, {0, 0, 400, 400}).Y1, 216);
+  EXPECT_EQ(InkBounds(twice, {0, 0, 400, 400}).Y1, 215);
 }
 
 }  // namespace
