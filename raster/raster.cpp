@@ -307,6 +307,7 @@ void Context::rasterize(const Path& path, FillRule rule, SpanFn&& span) {
     double top = y, bottom = y + 1.0;
     while (next < edges_.size() && edges_[next].y0 < bottom) active_.push_back(next++);
     int minX = width_ + 2, maxX = -1;
+    cells_.clear();
     size_t keep = 0;
     for (size_t k = 0; k < active_.size(); k++) {
       const Edge& e = edges_[active_[k]];
@@ -329,6 +330,7 @@ void Context::rasterize(const Path& path, FillRule rule, SpanFn&& span) {
         a[x0i] += d - d * xmf;
         a[x0i + 1] += d * xmf;
         maxX = std::max(maxX, x0i + 1);
+        cells_.push_back({x0i, x0i + 1});
       } else {
         float s = float(1.0 / (x1 - x0));
         float x0f = float(x0 - x0floor);
@@ -347,33 +349,55 @@ void Context::rasterize(const Path& path, FillRule rule, SpanFn&& span) {
         }
         a[x1i] += d * am;
         maxX = std::max(maxX, x1i);
+        cells_.push_back({x0i, x1i});
       }
     }
     active_.resize(keep);
     if (maxX < 0) continue;
 
+    // Only cells that segments touched change the running sum; between them the coverage
+    // is constant, so interiors become single spans.
+    std::sort(cells_.begin(), cells_.end());
     float sum = 0;
-    int runStart = minX;
+    int runStart = minX, runEnd = minX;
     uint8_t runCov = 0;
-    int last = std::min(maxX, width_ - 1);
-    for (int x = minX; x <= last; x++) {
-      sum += a[x];
-      a[x] = 0;
-      float v = std::abs(sum);
+    auto emit = [&](int x0, int x1, uint8_t cov) {
+      if (cov == runCov && x0 == runEnd) {
+        runEnd = x1;
+        return;
+      }
+      if (runCov) span(y, runStart, runEnd, runCov);
+      runStart = x0, runEnd = x1, runCov = cov;
+    };
+    auto coverage = [rule](float v) {
+      v = std::abs(v);
       if (rule == FillRule::EvenOdd) {
         v = std::fmod(v, 2.0f);
         if (v > 1) v = 2 - v;
       } else if (v > 1) {
         v = 1;
       }
-      uint8_t cov = uint8_t(int(v * 255 + 0.5f));
-      if (cov != runCov) {
-        if (runCov) span(y, runStart, x, runCov);
-        runStart = x;
-        runCov = cov;
+      return uint8_t(int(v * 255 + 0.5f));
+    };
+    int last = std::min(maxX, width_ - 1);
+    int cur = minX;
+    for (size_t k = 0; k < cells_.size() && cur <= last; k++) {
+      int rs = std::max(cells_[k].first, cur);
+      int re = cells_[k].second;
+      while (k + 1 < cells_.size() && cells_[k + 1].first <= re + 1) re = std::max(re, cells_[++k].second);
+      re = std::min(re, last);
+      if (rs > re) continue;
+      if (rs > cur) emit(cur, rs, coverage(sum));
+      for (int x = rs; x <= re; x++) {
+        sum += a[x];
+        a[x] = 0;
+        emit(x, x + 1, coverage(sum));
       }
+      cur = re + 1;
     }
-    if (runCov) span(y, runStart, last + 1, runCov);
+    // Edges clamped to the right border leave the rest of the row at the running sum.
+    if (cur <= last) emit(cur, last + 1, coverage(sum));
+    if (runCov) span(y, runStart, runEnd, runCov);
     for (int x = last + 1; x <= maxX + 1 && x < int(acc_.size()); x++) a[x] = 0;
   }
 }
@@ -438,7 +462,23 @@ void Context::Fill(const Path& path, const Paint& paint, const FillStyle& style)
         return;
       }
       Color s{col.R, col.G, col.B, w};
-      for (int x = x0; x < x1; x++) BlendPixel(row + 4 * x, s, style.Mode);
+      if (!over) {
+        for (int x = x0; x < x1; x++) BlendPixel(row + 4 * x, s, style.Mode);
+        return;
+      }
+      // Opaque destinations (the usual case) take the plain mix without division.
+      const uint32_t sr = uint32_t(col.R) * w, sg = uint32_t(col.G) * w, sb = uint32_t(col.B) * w;
+      const uint32_t rest = 255u - w;
+      for (int x = x0; x < x1; x++) {
+        uint8_t* d = row + 4 * x;
+        if (d[3] != 255) {
+          BlendPixel(d, s);
+          continue;
+        }
+        d[0] = uint8_t(div255(sr + d[0] * rest));
+        d[1] = uint8_t(div255(sg + d[1] * rest));
+        d[2] = uint8_t(div255(sb + d[2] * rest));
+      }
     });
     return;
   }

@@ -167,6 +167,7 @@ class Context {
   std::vector<Edge> edges_;
   std::vector<size_t> active_;
   std::vector<float> acc_;
+  std::vector<std::pair<int, int>> cells_;  // first and last cell each segment touched in a row
   std::vector<Color> ramp_;
 };
 

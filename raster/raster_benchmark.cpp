@@ -7,8 +7,14 @@
 namespace nuvrel::raster {
 namespace {
 
+Image opaque(int w, int h) {
+  Image img = NewImage(w, h);
+  for (size_t i = 3; i < img.Pix.size(); i += 4) img.Pix[i] = 255;
+  return img;
+}
+
 void BM_RoundedRect784x320(benchmark::State& state) {
-  Image img = NewImage(784, 320);
+  Image img = opaque(784, 320);
   Context ctx(img);
   for (auto _ : state) {
     Path p = RoundedRect(0.5, 0.5, 783, 319, 12);
@@ -17,6 +23,17 @@ void BM_RoundedRect784x320(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RoundedRect784x320);
+
+void BM_OpaqueRoundedRect784x320(benchmark::State& state) {
+  Image img = opaque(784, 320);
+  Context ctx(img);
+  for (auto _ : state) {
+    Path p = RoundedRect(0.5, 0.5, 783, 319, 12);
+    ctx.Fill(p, Color{50, 50, 54, 255});
+    benchmark::DoNotOptimize(img.Pix.data());
+  }
+}
+BENCHMARK(BM_OpaqueRoundedRect784x320);
 
 // A star-like curve with many self-crossings across a plate-sized image.
 Path complexPath() {
@@ -38,7 +55,7 @@ Path complexPath() {
 }
 
 void BM_ComplexPath1961x802(benchmark::State& state) {
-  Image img = NewImage(1961, 802);
+  Image img = opaque(1961, 802);
   Context ctx(img);
   Path p = complexPath();
   for (auto _ : state) {
@@ -49,7 +66,7 @@ void BM_ComplexPath1961x802(benchmark::State& state) {
 BENCHMARK(BM_ComplexPath1961x802);
 
 void BM_RadialGradient1961x802(benchmark::State& state) {
-  Image img = NewImage(1961, 802);
+  Image img = opaque(1961, 802);
   Context ctx(img);
   Path p = complexPath();
   RadialGradient g{{980, 401}, 900, {{0, {255, 240, 217, 255}}, {1, {26, 10, 5, 255}}}};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -103,12 +104,79 @@ TEST(Coverage, ExactAreas) {
       {"left of image counts", poly({{-5, 0}, {0.25, 0}, {0.25, 1}, {-5, 1}}), 0, 0, 64},
       {"shallow triangle", poly({{0, 1}, {4, 1}, {0, 2}}), 1, 1, 159},  // 1 - (1/8 + ... ) area 0.625
       {"reversed orientation", poly({{1, 1}, {1, 2}, {2, 2}, {2, 1}}), 1, 1, 255},
+      {"past the right edge", poly({{0.5, 0}, {9, 0}, {9, 4}, {0.5, 4}}), 3, 3, 255},
+      {"past both edges", poly({{-3, 0}, {9, 0}, {9, 4}, {-3, 4}}), 2, 1, 255},
   };
   for (const Case& c : cases) {
     Image img = NewImage(4, 4);
     Context ctx(img);
     auto cov = ctx.Coverage(c.path);
     EXPECT_EQ(cov[size_t(c.y) * 4 + size_t(c.x)], c.want) << c.name;
+  }
+}
+
+// Signed area of a polygon clipped to the square [x, x+1) x [y, y+1): for a simple polygon
+// its magnitude is the exact covered area of that pixel.
+double pixelArea(std::vector<Point> poly, double px, double py) {
+  auto clip = [](const std::vector<Point>& in, auto inside, auto cross) {
+    std::vector<Point> out;
+    for (size_t i = 0; i < in.size(); i++) {
+      Point a = in[i], b = in[(i + 1) % in.size()];
+      bool ia = inside(a), ib = inside(b);
+      if (ia) out.push_back(a);
+      if (ia != ib) out.push_back(cross(a, b));
+    }
+    return out;
+  };
+  for (int side = 0; side < 4; side++) {
+    bool vertical = side < 2;
+    double edge = side == 0 ? px : side == 1 ? px + 1 : side == 2 ? py : py + 1;
+    bool keepAbove = side % 2 == 0;
+    auto coord = [vertical](Point p) { return vertical ? p.X : p.Y; };
+    poly = clip(
+        poly, [&](Point p) { return keepAbove ? coord(p) >= edge : coord(p) <= edge; },
+        [&](Point a, Point b) {
+          double t = (edge - coord(a)) / (coord(b) - coord(a));
+          return Point{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t};
+        });
+    if (poly.empty()) return 0;
+  }
+  double area = 0;
+  for (size_t i = 0; i < poly.size(); i++) {
+    Point a = poly[i], b = poly[(i + 1) % poly.size()];
+    area += a.X * b.Y - b.X * a.Y;
+  }
+  return area / 2;
+}
+
+TEST(Coverage, MatchesExactPixelAreasOfRandomStars) {
+  uint32_t seed = 12345;
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1 << 24);
+  };
+  for (int round = 0; round < 20; round++) {
+    // A star-shaped polygon around a centre is simple, in either orientation.
+    std::vector<Point> poly;
+    double cx = 2 + rnd() * 12, cy = 2 + rnd() * 12;
+    int n = 3 + int(rnd() * 12);
+    for (int i = 0; i < n; i++) {
+      double a = (i + rnd() * 0.9) * 2 * pi / n, r = 0.5 + rnd() * 9;
+      poly.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    if (round % 2) std::reverse(poly.begin(), poly.end());
+    Path p;
+    p.MoveTo(poly[0].X, poly[0].Y);
+    for (size_t i = 1; i < poly.size(); i++) p.LineTo(poly[i].X, poly[i].Y);
+    p.Close();
+    Image img = NewImage(16, 16);
+    Context ctx(img);
+    auto cov = ctx.Coverage(p, round % 3 ? FillRule::NonZero : FillRule::EvenOdd);
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) {
+        double want = std::abs(pixelArea(poly, x, y)) * 255;
+        ASSERT_NEAR(cov[size_t(y) * 16 + size_t(x)], want, 1.0) << round << ": " << x << "," << y;
+      }
   }
 }
 
