@@ -6,6 +6,7 @@
 
 #include "pkg/framework/bus/bus.h"
 #include "pkg/text/text.h"
+#include "plugins/distortion/tarnwick/editor.h"
 
 namespace tarnwick {
 
@@ -140,10 +141,9 @@ errors::Error processor::LoadCustomState(state::Reader& r) {
   return {};
 }
 
-std::unique_ptr<plugin::EditorView> processor::CreateEditor(plugin::EditorContext&) {
-  // Edition 1 never has an editor, so that hosts show their generic controls. The painted
-  // editor of editions 0 and 2 is created here once it is built; until then they have none.
-  return nullptr;
+std::unique_ptr<plugin::EditorView> processor::CreateEditor(plugin::EditorContext& ctx) {
+  // Edition 1 never has an editor, so that hosts show their generic controls.
+  return newEditor(*this, ctx);
 }
 
 void programProcessor::ApplyFactoryProgram(int32_t index) { inner->bank->Select(index); }

@@ -1,0 +1,115 @@
+#include "plugins/distortion/tarnwick/editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "pkg/text/text.h"
+#include "plugins/distortion/tarnwick/processor.h"
+#include "plugins/distortion/tarnwick/skin.h"
+
+namespace tarnwick {
+
+namespace panelkit = nuvrel::panelkit;
+namespace param = nuvrel::param;
+namespace plugin = nuvrel::plugin;
+namespace text = nuvrel::text;
+
+const double frequencyDialCurve = std::pow(2.0, static_cast<double>(-2.1f));
+
+int displayOrder(double n) {
+  // nearbyint follows the default rounding mode, which rounds halves to even.
+  return static_cast<int>(std::nearbyint(roundToFloat(2 + 14 * n)));
+}
+
+std::string readout(uint32_t id, const param::Parameter& parameter, double n) {
+  switch (id) {
+    case frequencyID: {
+      if (n < 0) return "0 Hz";
+      const double f = parameter.Denormalize(n);
+      if (f >= 999.5) return text::Sprintf("%.2f kHz", f / 1000);
+      return text::Sprintf("%.0f Hz", f);
+    }
+    case orderID:
+      if (n < 0) return "0";
+      return text::Sprintf("%d", displayOrder(n));
+    default: {
+      if (n < 0) return "OFF";
+      std::string s = text::Sprintf("%.1f", 100 * n);
+      if (s.size() >= 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+      return s + "%";
+    }
+  }
+}
+
+double travel(uint32_t id, const param::Parameter& frequency, double n) {
+  n = std::clamp(n, 0.0, 1.0);
+  switch (id) {
+    case frequencyID: {
+      const double f = frequency.Denormalize(n);
+      return std::pow(std::max(0.0, (f - minFrequency) / (maxFrequency - minFrequency)), frequencyDialCurve);
+    }
+    case orderID:
+      return (displayOrder(n) - minOrder) / double(maxOrder - minOrder);
+    default:
+      return n;
+  }
+}
+
+double travel(const processor& p, uint32_t id, double n) { return travel(id, *p.controls[frequencyID], n); }
+
+double frequencyAt(const param::Parameter& frequency, double t) {
+  const double t01 = std::clamp(t, 0.0, 1.0);
+  return frequency.Normalize(std::pow(t01, 1 / frequencyDialCurve) * (maxFrequency - minFrequency) + minFrequency);
+}
+
+param::ParameterPtr editorOrder() {
+  return param::New(orderID, "Order")
+      .ShortName("Order")
+      .AddFlags(param::CanAutomate)
+      .Range(minOrder, maxOrder)
+      .Default(minOrder)
+      .Steps(maxOrder - minOrder)
+      .Build();
+}
+
+panelkit::Layout layout(const processor& p) {
+  panelkit::Layout l;
+  l.Title = p.edition == feldspanZIP ? "Feldspan" : "Tarnwick";
+  l.Width = editorWidth;
+  l.Height = editorHeight;
+  l.Skin = std::make_shared<mountain>(p);
+  const processor* owner = &p;
+  for (const knob& k : knobs) {
+    panelkit::Dial d;
+    d.ID = k.id;
+    d.X = k.x;
+    d.Y = k.y;
+    d.Radius = k.r;
+    d.ValueY = valueY;
+    const uint32_t id = k.id;
+    d.Format = [owner, id](double v) { return readout(id, *owner->controls[id], v); };
+    if (p.edition == feldspanZIP) {
+      // An untouched control resting at 0 reads as -1, so it shows the legacy "0" texts.
+      d.Value = [owner, id](double n) {
+        if (n != 0) return n;
+        return (owner->Edited() & (1u << id)) != 0 ? 0.0 : -1.0;
+      };
+    }
+    if (id == frequencyID) {
+      d.Place = [owner](double v) { return travel(frequencyID, *owner->controls[frequencyID], v); };
+      d.At = [owner](double t) { return frequencyAt(*owner->controls[frequencyID], t); };
+    }
+    l.Controls.push_back(std::move(d));
+  }
+  return l;
+}
+
+std::unique_ptr<plugin::EditorView> newEditor(const processor& p, plugin::EditorContext& ctx) {
+  if (p.edition == retainedHostControls) return nullptr;
+  std::array<param::ParameterPtr, 4> params = p.controls;
+  params[orderID] = editorOrder();
+  return panelkit::NewEditor(ctx, dialSource(std::move(params)), layout(p));
+}
+
+}  // namespace tarnwick

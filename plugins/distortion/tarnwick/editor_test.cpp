@@ -1,0 +1,148 @@
+#include "plugins/distortion/tarnwick/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <variant>
+
+#include "plugins/distortion/tarnwick/processor.h"
+
+namespace tarnwick {
+namespace {
+
+namespace panelkit = nuvrel::panelkit;
+namespace plugin = nuvrel::plugin;
+
+TEST(Editor, DialCurveIsTakenAtSinglePrecision) { EXPECT_DOUBLE_EQ(frequencyDialCurve, 0.23325826330342775); }
+
+TEST(Editor, DisplayOrderRoundsHalvesToEven) {
+  struct row {
+    double n;
+    int order;
+  };
+  for (const row& r : {row{0, 2}, row{0.5, 9}, row{1, 16}, row{1.0 / 28, 2}, row{3.0 / 28, 4}, row{5.0 / 28, 4},
+                       row{0.04, 3}}) {
+    EXPECT_EQ(displayOrder(r.n), r.order) << r.n;
+  }
+}
+
+TEST(Editor, Readouts) {
+  processor p(archiveEditor);
+  const auto& f = *p.controls[frequencyID];
+  struct row {
+    uint32_t id;
+    double n;
+    const char* text;
+  };
+  for (const row& r : {row{frequencyID, f.Normalize(1000), "1.00 kHz"}, row{frequencyID, f.Normalize(999.4), "999 Hz"},
+                       row{frequencyID, f.Normalize(999.51), "1.00 kHz"}, row{frequencyID, f.Normalize(999.49), "999 Hz"}, row{frequencyID, f.Normalize(20000), "20.00 kHz"},
+                       row{frequencyID, f.Normalize(20), "20 Hz"}, row{frequencyID, -1, "0 Hz"},
+                       row{orderID, 0, "2"}, row{orderID, 0.5, "9"}, row{orderID, 1, "16"}, row{orderID, -1, "0"},
+                       row{lowDriveID, 0.25, "25%"}, row{lowDriveID, 0.255, "25.5%"}, row{highDriveID, 1, "100%"},
+                       row{highDriveID, 0, "0%"}, row{lowDriveID, -1, "OFF"}}) {
+    EXPECT_EQ(readout(r.id, *p.controls[r.id], r.n), r.text) << r.id << " " << r.n;
+  }
+}
+
+TEST(Editor, TravelOfFrequencyOrderAndDrive) {
+  processor p(archiveEditor);
+  const auto& f = *p.controls[frequencyID];
+  struct row {
+    uint32_t id;
+    double n;
+    double travel;
+    double tolerance;
+  };
+  for (const row& r : {row{frequencyID, f.Normalize(100), 0.276, 0.0005}, row{frequencyID, f.Normalize(1000), 0.495, 0.0005},
+                       row{frequencyID, f.Normalize(5000), 0.723, 0.0005}, row{frequencyID, 0, 0, 0},
+                       row{frequencyID, 1, 1, 1e-12}, row{frequencyID, -0.5, 0, 0}, row{orderID, 0.5, 0.5, 0},
+                       row{orderID, 0.04, 1.0 / 14, 1e-15}, row{orderID, 2, 1, 0}, row{lowDriveID, 0.3, 0.3, 0},
+                       row{highDriveID, 1.5, 1, 0}}) {
+    EXPECT_NEAR(travel(p, r.id, r.n), r.travel, r.tolerance) << r.id << " " << r.n;
+  }
+  // The host's own normalized values of these frequencies differ from their travel.
+  EXPECT_NEAR(f.Normalize(100), 0.233, 0.0005);
+  EXPECT_NEAR(f.Normalize(1000), 0.566, 0.0005);
+  EXPECT_NEAR(f.Normalize(5000), 0.799, 0.0005);
+}
+
+TEST(Editor, FrequencyAtInvertsTravel) {
+  processor p(archiveEditor);
+  const auto& f = *p.controls[frequencyID];
+  for (double n : {0.0, 0.1, 0.233, 0.5, 0.566, 0.9, 1.0}) {
+    EXPECT_NEAR(frequencyAt(f, travel(frequencyID, f, n)), n, 1e-9) << n;
+  }
+}
+
+TEST(Editor, LayoutPerEdition) {
+  for (uint8_t edition : {archiveEditor, feldspanZIP}) {
+    processor p(edition);
+    panelkit::Layout l = layout(p);
+    EXPECT_EQ(l.Title, edition == feldspanZIP ? "Feldspan" : "Tarnwick");
+    EXPECT_EQ(l.Width, 784);
+    EXPECT_EQ(l.Height, 320);
+    ASSERT_NE(l.Skin, nullptr);
+    ASSERT_EQ(l.Controls.size(), 4u);
+    for (size_t i = 0; i < 4; i++) {
+      const auto& d = std::get<panelkit::Dial>(l.Controls[i]);
+      EXPECT_EQ(d.ID, knobs[i].id);
+      EXPECT_EQ(d.X, knobs[i].x);
+      EXPECT_EQ(d.Y, knobs[i].y);
+      EXPECT_EQ(d.Radius, knobs[i].r);
+      EXPECT_EQ(d.ValueY, 282);
+      EXPECT_TRUE(d.Label.empty());
+      EXPECT_TRUE(d.Low.empty() && d.High.empty());
+      ASSERT_TRUE(d.Format);
+      EXPECT_EQ(bool(d.Value), edition == feldspanZIP);
+      EXPECT_EQ(bool(d.Place), d.ID == frequencyID);
+      EXPECT_EQ(bool(d.At), d.ID == frequencyID);
+    }
+    const auto& freq = std::get<panelkit::Dial>(l.Controls[1]);
+    EXPECT_NEAR(freq.Place(p.controls[frequencyID]->Normalize(1000)), 0.495, 0.0005);
+    EXPECT_EQ(freq.Format(-1), "0 Hz");
+  }
+}
+
+TEST(Editor, UntouchedLegacyControlsReadAsNothing) {
+  processor p(feldspanZIP);
+  p.edited->store(initialLegacyEdited);
+  panelkit::Layout l = layout(p);
+  auto value = [&](size_t row, double n) { return std::get<panelkit::Dial>(l.Controls[row]).Value(n); };
+  EXPECT_EQ(value(1, 0), -1);   // frequency untouched
+  EXPECT_EQ(value(2, 0), -1);   // order untouched
+  EXPECT_EQ(value(0, 0), 0);    // distortion counts as edited from the start
+  EXPECT_EQ(value(1, 0.3), 0.3);
+  p.hostParameterChanged(frequencyID, 0);  // an edit to the same value sets the bit
+  EXPECT_EQ(value(1, 0), 0);
+  EXPECT_EQ(value(2, 0), -1);
+  EXPECT_EQ(std::get<panelkit::Dial>(l.Controls[1]).Format(value(1, 0)), "20 Hz");
+}
+
+TEST(Editor, OrderParameterOwnedByTheEditor) {
+  auto o = editorOrder();
+  EXPECT_EQ(o->ID, orderID);
+  EXPECT_EQ(o->Name, "Order");
+  EXPECT_EQ(o->ShortName, "Order");
+  EXPECT_EQ(o->StepCount, 14);
+  EXPECT_EQ(o->Min, 2);
+  EXPECT_EQ(o->Max, 16);
+  EXPECT_EQ(o->DefaultValue, 0);
+  EXPECT_NE(o->Flags & nuvrel::param::CanAutomate, 0u);
+}
+
+TEST(Editor, CreateEditorPerEdition) {
+  for (int edition : {0, 1, 2}) {
+    auto proc = NewPlugin(edition)->CreateProcessor();
+    plugin::EditorContext ctx;
+    auto view = dynamic_cast<plugin::EditorProvider&>(*proc).CreateEditor(ctx);
+    if (edition == retainedHostControls) {
+      EXPECT_EQ(view, nullptr);
+      continue;
+    }
+    ASSERT_NE(view, nullptr) << edition;
+    EXPECT_EQ(view->InitialSize(), (plugin::EditorSize{784, 320}));
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
