@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "plugins/distortion/tarnwick/processor.h"
+#include "raster/image.h"
 
 namespace tarnwick {
 namespace {
@@ -142,6 +143,56 @@ TEST(Editor, CreateEditorPerEdition) {
     ASSERT_NE(view, nullptr) << edition;
     EXPECT_EQ(view->InitialSize(), (plugin::EditorSize{784, 320}));
   }
+}
+
+// Host values as the panel reads them, without a host.
+class fakeParams : public nuvrel::editorkit::Params {
+ public:
+  std::array<double, 4> values{};
+  std::pair<double, bool> Normalized(uint32_t id) override {
+    return id < 4 ? std::pair{values[id], true} : std::pair{0.0, false};
+  }
+  nuvrel::errors::Error BeginEdit(uint32_t) override { return {}; }
+  nuvrel::errors::Error PerformEdit(uint32_t, double) override { return {}; }
+  nuvrel::errors::Error EndEdit(uint32_t) override { return {}; }
+};
+
+// Passes the panel's states on to the real skin and keeps the last ones.
+class recordingSkin : public panelkit::Skin {
+ public:
+  explicit recordingSkin(std::shared_ptr<panelkit::Skin> inner) : inner(std::move(inner)) {}
+  void Paint(nuvrel::raster::Image& img, double scale, const std::vector<panelkit::State>& s) override {
+    states = s;
+    inner->Paint(img, scale, s);
+  }
+  bool Tick() override { return inner->Tick(); }
+  std::shared_ptr<panelkit::Skin> inner;
+  std::vector<panelkit::State> states;
+};
+
+TEST(Editor, PanelShowsTheReadoutsOfTheHostValues) {
+  processor p(feldspanZIP);
+  p.edited->store(initialLegacyEdited);
+  auto params = std::make_shared<fakeParams>();
+  params->values = {0, 0.53, 0, 0.255};
+  std::array<nuvrel::param::ParameterPtr, 4> bound = p.controls;
+  bound[orderID] = editorOrder();
+  panelkit::Layout l = layout(p);
+  auto skin = std::make_shared<recordingSkin>(l.Skin);
+  l.Skin = skin;
+  auto panel = panelkit::New(params, dialSource(bound), std::move(l));
+  ASSERT_TRUE(panel.has_value());
+  nuvrel::raster::Image frame = nuvrel::raster::NewImage(784, 320);
+  (*panel)->Paint(frame, 1);
+  ASSERT_EQ(skin->states.size(), 4u);
+  std::vector<std::string> texts;
+  for (const auto& s : skin->states) texts.push_back(s.Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0%", "0 Hz", "9", "25.5%"}));
+  EXPECT_EQ(skin->states[1].Value, -1);
+
+  p.hostParameterChanged(frequencyID, 0);
+  (*panel)->Paint(frame, 1);
+  EXPECT_EQ(skin->states[1].Text, "20 Hz");
 }
 
 }  // namespace

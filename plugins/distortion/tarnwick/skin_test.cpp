@@ -210,7 +210,7 @@ TEST(Skin, PrintFitsTheInkIntoItsBox) {
   EXPECT_TRUE(panelskin::InkBounds(img, {0, 0, 100, 100}).Empty());
 }
 
-// A frame to look at: written beside the test binary.
+// A frame to look at, in the build tree.
 TEST(Skin, RenderedFrame) {
   for (uint8_t edition : {archiveEditor, feldspanZIP}) {
     processor p(edition);
@@ -223,7 +223,9 @@ TEST(Skin, RenderedFrame) {
     if (edition == feldspanZIP) states[1].Value = -1, states[1].Text = "0 Hz";
     states[1].Focused = true;
     skin.Paint(frame, 1.5, states);
-    writePNG(edition == feldspanZIP ? "tarnwick_editor_feldspan.png" : "tarnwick_editor_frame.png", frame);
+    writePNG(std::string(TARNWICK_FRAME_DIR) +
+                 (edition == feldspanZIP ? "/tarnwick_editor_feldspan.png" : "/tarnwick_editor_frame.png"),
+             frame);
   }
 }
 
