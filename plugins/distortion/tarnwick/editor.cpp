@@ -35,7 +35,8 @@ std::string readout(uint32_t id, const param::Parameter& parameter, double n) {
       return text::Sprintf("%d", displayOrder(n));
     default: {
       if (n < 0) return "OFF";
-      std::string s = text::Sprintf("%.1f", 100 * n);
+      // Adding zero turns a host's -0.0 into 0, which would otherwise print as "-0%".
+      std::string s = text::Sprintf("%.1f", 100 * n + 0.0);
       if (s.size() >= 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
       return s + "%";
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 #include <variant>
 
 #include "plugins/distortion/tarnwick/processor.h"
@@ -40,7 +41,8 @@ TEST(Editor, Readouts) {
                        row{frequencyID, f.Normalize(20), "20 Hz"}, row{frequencyID, -1, "0 Hz"},
                        row{orderID, 0, "2"}, row{orderID, 0.5, "9"}, row{orderID, 1, "16"}, row{orderID, -1, "0"},
                        row{lowDriveID, 0.25, "25%"}, row{lowDriveID, 0.255, "25.5%"}, row{highDriveID, 1, "100%"},
-                       row{highDriveID, 0, "0%"}, row{lowDriveID, -1, "OFF"}}) {
+                       row{highDriveID, 0, "0%"}, row{highDriveID, -0.0, "0%"}, row{lowDriveID, -1, "OFF"},
+                       row{orderID, -0.0, "2"}, row{frequencyID, -0.0, "20 Hz"}}) {
     EXPECT_EQ(readout(r.id, *p.controls[r.id], r.n), r.text) << r.id << " " << r.n;
   }
 }
@@ -193,6 +195,77 @@ TEST(Editor, PanelShowsTheReadoutsOfTheHostValues) {
   p.hostParameterChanged(frequencyID, 0);
   (*panel)->Paint(frame, 1);
   EXPECT_EQ(skin->states[1].Text, "20 Hz");
+}
+
+// Keeps what the panel sends, as a host would echo it back.
+class storingParams : public fakeParams {
+ public:
+  nuvrel::errors::Error PerformEdit(uint32_t id, double v) override {
+    if (id < 4) values[id] = v;
+    return {};
+  }
+};
+
+class blankSkin : public panelkit::Skin {
+ public:
+  void Paint(nuvrel::raster::Image&, double, const std::vector<panelkit::State>&) override {}
+  bool Tick() override { return false; }
+};
+
+class quietWindow : public panelkit::Window {
+ public:
+  bool Capture() override { return true; }
+  void ReleaseCapture() override {}
+  void Focus() override {}
+  void Invalidate() override {}
+  void SetClipboardText(std::string_view) override {}
+  void RequestClipboardText() override {}
+};
+
+nuvrel::native::Event key(nuvrel::native::Key k, int32_t rune = 0) {
+  nuvrel::native::Event ev;
+  ev.Kind = nuvrel::native::EventKeyDown;
+  ev.Key = k;
+  ev.Rune = rune;
+  ev.RawKey = uint32_t(rune);
+  return ev;
+}
+
+TEST(Editor, TypedValuesReachTheHostParameters) {
+  processor p(archiveEditor);
+  const auto& f = *p.controls[frequencyID];
+  struct row {
+    size_t knob;  // row of the knob table, reached by that many tabs
+    const char* typed;
+    double normalized;
+    const char* shown;
+  };
+  for (const row& r : {row{1, "2.5k", f.Normalize(2500), "2.50 kHz"}, row{1, "2.5 kHz", f.Normalize(2500), "2.50 kHz"},
+                       row{1, "440", f.Normalize(440), "440 Hz"}, row{0, "50", 0.5, "50%"},
+                       row{3, "0", 0, "0%"}, row{2, "7", 5.0 / 14, "7"}}) {
+    auto params = std::make_shared<storingParams>();
+    params->values = {0.5, 0.5, 0.5, 0.5};
+    std::array<nuvrel::param::ParameterPtr, 4> bound = p.controls;
+    bound[orderID] = editorOrder();
+    panelkit::Layout l = layout(p);
+    auto skin = std::make_shared<recordingSkin>(std::make_shared<blankSkin>());  // no plate to compose
+    l.Skin = skin;
+    auto panel = panelkit::New(params, dialSource(bound), std::move(l));
+    ASSERT_TRUE(panel.has_value());
+    quietWindow win;
+    (*panel)->Attach(&win);
+    for (size_t i = 0; i <= r.knob; i++) ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyTab)));
+    ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyEnter)));
+    for (const char* c = r.typed; *c; c++) ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyNone, *c)));
+    ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyEnter)));
+    const uint32_t id = knobs[r.knob].id;
+    EXPECT_NEAR(params->values[id], r.normalized, 1e-9) << r.typed;
+    nuvrel::raster::Image frame = nuvrel::raster::NewImage(784, 320);
+    (*panel)->Paint(frame, 1);
+    ASSERT_EQ(skin->states.size(), 4u);
+    EXPECT_EQ(skin->states[r.knob].Text, r.shown) << r.typed;
+    (*panel)->Detach();
+  }
 }
 
 }  // namespace
