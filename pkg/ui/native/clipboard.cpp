@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +51,14 @@ struct x11Clipboard {
 };
 
 // Never destroyed: an owner thread may still be running while the process exits.
+std::atomic<x11Clipboard*> created{nullptr};
+
 x11Clipboard& clipboard() {
-  static x11Clipboard* c = new x11Clipboard;
+  static x11Clipboard* c = [] {
+    auto* made = new x11Clipboard;
+    created.store(made);
+    return made;
+  }();
   return *c;
 }
 
@@ -340,12 +347,14 @@ namespace {
 // would go on executing code that is no longer mapped.
 struct x11ClipboardUnload {
   ~x11ClipboardUnload() {
+    // Nothing to end when this library never copied; and asking would create the record.
+    x11Clipboard* c = created.load();
+    if (!c) return;
     clipboardShutdown();
-    x11Clipboard& c = clipboard();
     std::vector<x11OwnerThread> threads;
     {
-      std::lock_guard lock(c.mu);
-      threads.swap(c.threads);
+      std::lock_guard lock(c->mu);
+      threads.swap(c->threads);
     }
     for (auto& t : threads) t.thread.join();
   }
