@@ -7,8 +7,6 @@ namespace nuvrel::panelkit {
 
 namespace {
 
-bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
 
 char32_t lowerASCII(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }

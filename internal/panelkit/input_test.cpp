@@ -339,6 +339,10 @@ TEST_F(Entry, ClipboardShortcuts) {
   paste.Text = "  \t 440 Hz \r\nmore\n";
   EXPECT_TRUE(r.send(paste));
   EXPECT_EQ(text(), "440 Hz");
+  r.s().entry->anchor = 0;
+  paste.Text = "\u00a0440 Hz\u3000\n";
+  EXPECT_TRUE(r.send(paste));
+  EXPECT_EQ(text(), "440 Hz");
   paste.Ok = false;
   EXPECT_FALSE(r.send(paste));
   type("\x01");

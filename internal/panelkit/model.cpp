@@ -10,10 +10,19 @@ namespace nuvrel::panelkit {
 
 namespace {
 
+// Bytes of the white-space character at the front (or back) of s, 0 when there is none. A
+// space is at most three bytes long, and no shorter tail of a character decodes to one rune.
+size_t spaceAt(std::string_view s, bool back) {
+  for (size_t n = 1; n <= 3 && n <= s.size(); n++) {
+    std::u32string r = runes(back ? s.substr(s.size() - n) : s.substr(0, n));
+    if (r.size() == 1 && r[0] != 0xfffd) return isSpace(r[0]) ? n : 0;
+  }
+  return 0;
+}
+
 std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  while (size_t n = spaceAt(s, false)) s.remove_prefix(n);
+  while (size_t n = spaceAt(s, true)) s.remove_suffix(n);
   return s;
 }
 
@@ -159,7 +168,8 @@ errors::Result<base> newBase(const Common& c, const Source& source, const std::s
   b.steps = b.param->StepCount;
   if (c.Step != 0) {
     double n = (b.param->Max - b.param->Min) / c.Step;
-    if (!(n >= 1) || std::abs(n - std::round(n)) > 0.000001)
+    // A count too large for steps (an overflow to infinity included) cannot be converted.
+    if (!(n >= 1) || !(n < 0x1p63) || std::abs(n - std::round(n)) > 0.000001)
       return errors::Fail(errors::New(text::Sprintf("panelkit: the step %s does not divide the range of %s",
                                                     text::FormatFloat(c.Step).c_str(),
                                                     text::Quote(b.param->Name).c_str())));

@@ -44,6 +44,9 @@ TEST(Split, NumberAndUnit) {
       {" 1.25 kHz ", "1.25", "kHz"}, {"35.5%", "35.5", "%"}, {"OFF", "", "OFF"}, {"1,5k", "1,5", "k"},
       {"+.5", "+.5", ""},            {"3.", "3.", ""},       {"2e3 Hz", "2e3", "Hz"}, {"", "", ""},
       {"-7e", "-7", "e"},
+      // White space beyond ASCII (no-break, ideographic, en quad) counts as white space.
+      {"\u00a0440\u00a0Hz\u00a0", "440", "Hz"}, {"\u30002 kHz\u2000", "2", "kHz"},
+      {"\u00e9", "", "\u00e9"},
   };
   for (const auto& c : cases) {
     splitText s = split(c.in);
@@ -148,6 +151,8 @@ TEST(New, BuildErrors) {
       {3, false, "panelkit: the step 3 does not divide the range of \"Frequency\""},
       {20, false, "panelkit: the step 20 does not divide the range of \"Frequency\""},
       {0.25, true, ""},
+      // A step so fine that the count overflows must not reach the integer conversion.
+      {1e-320, false, "panelkit: the step 1e-320 does not divide the range of \"Frequency\""},
   };
   for (const auto& c : steps) {
     Layout l;

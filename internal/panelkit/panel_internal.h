@@ -161,6 +161,11 @@ raster::Color mix(raster::Color a, raster::Color b, double t);
 int64_t penStart(align a, double x, double scale, int64_t width64);
 
 std::u32string runes(std::string_view utf8);
+// Unicode White_Space: pasted and formatted text may carry no-break or typographic spaces.
+inline bool isSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
 std::string utf8(std::u32string_view s);
 
 struct panelState {
