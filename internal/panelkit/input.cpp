@@ -184,7 +184,8 @@ bool panelState::wheel(const native::Event& ev) {
   bool shift = ev.Mods & native::ModShift;
   double notches = ev.WheelY;
   if (notches == 0 && shift) notches = -ev.WheelX;
-  if (held || entry || notches == 0) return true;
+  // Host wheel distances arrive unchecked; one that is not finite would spoil the remainder.
+  if (held || entry || notches == 0 || !std::isfinite(notches)) return true;
   base& b = w->data();
   if (b.steps > 0) {
     b.wheel += notches;

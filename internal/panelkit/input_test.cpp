@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "internal/panelkit/fakes_test.h"
 
 namespace nuvrel::panelkit {
@@ -158,6 +160,19 @@ TEST_F(Input, WheelAccumulatesFractionsOnSteppedDials) {
   EXPECT_TRUE(r.send(wheelAt(300, 100, -0.3)));
   EXPECT_TRUE(r.params->take().empty());
   EXPECT_DOUBLE_EQ(w(1)->data().wheel, -0.3);
+}
+
+TEST_F(Input, WheelWithoutAFiniteDistanceChangesNothing) {
+  // Host wheel distances arrive unchecked; a bad one must not spoil the remainder for later.
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    for (double x : {100.0, 300.0}) {
+      EXPECT_TRUE(r.send(wheelAt(x, 100, bad))) << x;
+      EXPECT_TRUE(r.params->take().empty()) << x << " " << bad;
+    }
+  }
+  EXPECT_DOUBLE_EQ(w(1)->data().wheel, 0);
+  EXPECT_TRUE(r.send(wheelAt(300, 100, 1)));
+  EXPECT_EQ(r.params->take(), (Calls{"begin 1", "perform 1 0.07142857142857142", "end 1"}));
 }
 
 TEST_F(Input, WheelOnContinuousDials) {
