@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 #include "pkg/ui/editorkit/editorkit.h"
@@ -300,6 +301,22 @@ TEST_F(EditorView, ButtonPressAtScaleOneAndAHalf) {
   EXPECT_DOUBLE_EQ(content->events[0].Y, 100);
 }
 
+// A wheel step that is not a number would stick in the content's notch accumulators for good.
+TEST_F(EditorView, HostWheelThatIsNotFiniteIsNotUsed) {
+  content->onEvent = [](Kit&, const native::Event&) { return true; };
+  make();
+  ASSERT_FALSE(view->Attach("X11EmbedWindowID", parent));
+  content->events.clear();
+  for (float d : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(input().OnWheel(d)) << d;
+  }
+  EXPECT_TRUE(content->events.empty());
+  EXPECT_TRUE(input().OnWheel(-1));
+  ASSERT_EQ(content->events.size(), 1u);
+  EXPECT_EQ(content->events[0].WheelY, -1);
+}
+
 TEST_F(EditorView, RefusedResizeAtAttachGivesUpTheTarget) {
   Options o;
   o.Scalable = true;
@@ -371,6 +388,9 @@ TEST_F(EditorView, FocusLossEndsTheDragAndReleasesTheCapture) {
   input().OnFocus(false);
   EXPECT_FALSE(content->drag.Active());
   EXPECT_EQ(params->calls, (std::vector<std::string>{"begin 7", "end 7"}));
+  // The ungrab travels on the editor's connection and the server may serve the host first.
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (!hostCanGrab() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
   EXPECT_TRUE(hostCanGrab());
 }
 
@@ -445,6 +465,45 @@ TEST_F(EditorView, RemovedDuringAttached) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Text(), "editorkit: view removed during attachment");
   EXPECT_EQ(c->paints, 0);
+}
+
+// A server that dies sends no DestroyNotify; the view still has to let go of the window, the
+// timer and the open gesture.
+TEST(EditorViewServerDeath, DetachesTheView) {
+  const char* old = std::getenv("DISPLAY");
+  const std::string before = old ? old : "";
+  auto s = xvfb::Server::Start({800, 600, 24});
+  ASSERT_TRUE(s.has_value()) << s.error().Text();
+  std::unique_ptr<xvfb::Server> server = std::move(*s);
+  server->Use();
+  auto h = xvfb::Host::Connect(server->Display());
+  ASSERT_TRUE(h.has_value()) << h.error().Text();
+  std::unique_ptr<xvfb::Host> host = std::move(*h);
+  const uint32_t parent = host->CreateWindow(800, 400);
+  ASSERT_NE(parent, 0u);
+
+  fakeHost fh;
+  auto content = std::make_shared<fakeContent>();
+  auto params = std::make_shared<fakeParams>();
+  content->drag.Params = params;
+  auto view = New(fh.ctx, content, {});
+  ASSERT_FALSE(view->Attach("X11EmbedWindowID", parent));
+  ASSERT_FALSE(content->drag.Begin(3, 0, 0));
+  server->Stop();
+
+  for (int i = 0; i < 200 && fh.running; i++) fh.fire();
+  EXPECT_FALSE(fh.running);
+  EXPECT_EQ(content->detached, 1);
+  EXPECT_FALSE(content->drag.Active());
+  EXPECT_EQ(params->calls, (std::vector<std::string>{"begin 3", "end 3"}));
+  ASSERT_FALSE(content->events.empty());
+  EXPECT_EQ(content->events.back().Kind, native::EventDestroyed);
+  view->Remove();
+  EXPECT_EQ(content->detached, 1);
+
+  host.reset();
+  if (old) setenv("DISPLAY", before.c_str(), 1);
+  else unsetenv("DISPLAY");
 }
 
 }  // namespace
