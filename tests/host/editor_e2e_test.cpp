@@ -14,8 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/host/host_fixture.h"
-#include "tests/xvfb/xvfb.h"
+#include "tests/host/x11_fixture.h"
 
 namespace nuvrel::hosttest {
 namespace {
@@ -64,25 +63,11 @@ struct Session {
   size_t count(rh::HandlerCall::Kind k) const { return handler->Count(k); }
 };
 
-class EditorE2ETest : public BundleTest<productBundle> {
+class EditorE2ETest : public X11ProductTest {
  protected:
-  static void SetUpTestSuite() {
-    BundleTest<productBundle>::SetUpTestSuite();
-    auto s = xvfb::Server::Start({.Width = 1400, .Height = 800, .Depth = 24});
-    if (!s) return;
-    server = std::move(*s);
-    server->Use();
-    auto h = xvfb::Host::Connect(server->Display());
-    if (h) host = std::move(*h);
-  }
-  static void TearDownTestSuite() {
-    host.reset();
-    server.reset();
-    BundleTest<productBundle>::TearDownTestSuite();
-  }
   void SetUp() override {
-    BundleTest<productBundle>::SetUp();
-    ASSERT_TRUE(host) << "no X server";
+    X11ProductTest::SetUp();
+    if (!host) return;
     // Earlier editors took the focus and their windows are gone; keys follow the pointer again.
     xcb_set_input_focus(host->Conn(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     pointerTo(host->Screen().width_in_pixels - 2, host->Screen().height_in_pixels - 2);
@@ -132,13 +117,6 @@ class EditorE2ETest : public BundleTest<productBundle> {
     host->Sync();
   }
 
-  static xcb_window_t child(xcb_window_t parent) {
-    auto* tree = xcb_query_tree_reply(host->Conn(), xcb_query_tree(host->Conn(), parent), nullptr);
-    xcb_window_t found = 0;
-    if (tree && xcb_query_tree_children_length(tree) > 0) found = xcb_query_tree_children(tree)[0];
-    free(tree);
-    return found;
-  }
 
   static std::pair<int, int> geometry(xcb_window_t w) {
     auto* g = xcb_get_geometry_reply(host->Conn(), xcb_get_geometry(host->Conn(), w), nullptr);
@@ -148,24 +126,6 @@ class EditorE2ETest : public BundleTest<productBundle> {
     return r;
   }
 
-  static Image pixels(xcb_window_t w, int width, int height) {
-    auto* img = xcb_get_image_reply(
-        host->Conn(),
-        xcb_get_image(host->Conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, uint16_t(width), uint16_t(height), ~0u),
-        nullptr);
-    Image rgba;
-    if (!img) return rgba;
-    const uint8_t* p = xcb_get_image_data(img);
-    rgba.resize(size_t(width) * size_t(height) * 4);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-      rgba[4 * i] = p[4 * i + 2];
-      rgba[4 * i + 1] = p[4 * i + 1];
-      rgba[4 * i + 2] = p[4 * i];
-      rgba[4 * i + 3] = 255;
-    }
-    free(img);
-    return rgba;
-  }
 
   // The editor presents on a connection of its own, so the server may still be copying the last
   // frame in when this client asks; the picture counts once two reads in a row agree.
@@ -180,23 +140,6 @@ class EditorE2ETest : public BundleTest<productBundle> {
     return last;
   }
 
-  static void writePNG(const std::string& path, const Image& rgba, int width, int height) {
-    if (rgba.size() != size_t(width) * size_t(height) * 4) return;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-      png_init_io(png, f);
-      png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-      png_write_info(png, info);
-      for (int y = 0; y < height; ++y) png_write_row(png, rgba.data() + size_t(y) * size_t(width) * 4);
-      png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-  }
 
   static void save(const Session& s, const std::string& name) { writePNG(name, shot(s), s.width, s.height); }
 
@@ -308,8 +251,6 @@ class EditorE2ETest : public BundleTest<productBundle> {
     }
   }
 
-  static inline std::unique_ptr<xvfb::Server> server;
-  static inline std::unique_ptr<xvfb::Host> host;
 };
 
 // The cream focus ring sits 3 units outside the knob's radius.

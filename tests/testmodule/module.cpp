@@ -16,6 +16,16 @@ using testmodule::Journal;
 
 Journal journal{};
 
+// Stereo audio and one note bus each way.
+bus::Configuration audioAndNotes() {
+  return bus::NewBuilder()
+      .WithStereoInput("Stereo In")
+      .WithStereoOutput("Stereo Out")
+      .WithEventInput("Notes In", 16)
+      .WithEventOutput("Notes Out", 16)
+      .MustBuild();
+}
+
 void addParameters(framework::BaseProcessor& p) {
   p.Parameters().Add({param::New(0, "Gain").Range(0, 1).Default(0.5).Build(),
                       param::New(1, "Mix").Range(0, 100).Unit("%").Default(100).Build()});
@@ -53,12 +63,7 @@ void record(process::Context& ctx, param::Registry& params) {
 // Stereo audio plus one event bus each way; echoes its input notes and, when asked, one more.
 struct echoProcessor : framework::BaseProcessor, plugin::AutomationParameterProcessor {
   echoProcessor()
-      : BaseProcessor(bus::NewBuilder()
-                          .WithStereoInput("Stereo In")
-                          .WithStereoOutput("Stereo Out")
-                          .WithEventInput("Notes In", 16)
-                          .WithEventOutput("Notes Out", 16)
-                          .MustBuild()) {
+      : BaseProcessor(audioAndNotes()) {
     addParameters(*this);
     echo.reserve(256);
     onInitialize = [](double rate, int32_t block) {
@@ -106,12 +111,7 @@ struct capableProcessor : framework::BaseProcessor,
                           plugin::ProcessingStateProcessor,
                           plugin::OutputEventCapacityProvider {
   capableProcessor()
-      : BaseProcessor(bus::NewBuilder()
-                          .WithStereoInput("Stereo In")
-                          .WithStereoOutput("Stereo Out")
-                          .WithEventInput("Notes In", 16)
-                          .WithEventOutput("Notes Out", 16)
-                          .MustBuild()) {
+      : BaseProcessor(audioAndNotes()) {
     addParameters(*this);
   }
   void ProcessAudio(process::Context& ctx) override { record(ctx, Parameters()); }
