@@ -444,13 +444,13 @@ Image paintKnob(int w, int h, const std::function<double(double)>& outline,
           const double gy = (height(u, v + e) - height(u, v - e)) / (2 * e);
           const vec3 nrm = normalize({-gx * relief, -gy * relief, 1});
           const double diff = std::max(0.0, dot(nrm, light));
-          const double spec = std::pow(std::max(0.0, dot(nrm, halfway)), m.shininess);
+          const double gloss = std::pow(std::max(0.0, dot(nrm, halfway)), m.shininess);
           const vec3 alb = tint(u, v, m.albedo, h0);
           // Darker toward the base: the light reaches the lower flanks less.
           const double occl = m.occlusion + (1 - m.occlusion) * smooth(-0.2, 0.6, h0);
-          sum.x += alb.x * (m.ambient + m.diffuse * diff) * occl + m.specular * spec;
-          sum.y += alb.y * (m.ambient + m.diffuse * diff) * occl + m.specular * spec;
-          sum.z += alb.z * (m.ambient + m.diffuse * diff) * occl + m.specular * spec;
+          sum.x += alb.x * (m.ambient + m.diffuse * diff) * occl + m.specular * gloss;
+          sum.y += alb.y * (m.ambient + m.diffuse * diff) * occl + m.specular * gloss;
+          sum.z += alb.z * (m.ambient + m.diffuse * diff) * occl + m.specular * gloss;
         }
       }
       const double k = 255.0 / (ss * ss);
