@@ -2,7 +2,6 @@
 // Butterworth low or high cut as a cascade of biquads; two in series make one band of a
 // Linkwitz-Riley crossover.
 #include <array>
-#include <cmath>
 
 #include "dsp/filter/biquad/biquad.h"
 
@@ -18,17 +17,7 @@ class Cut {
   // unless the order changes, so sweeping the frequency does not click.
   void Configure(double frequency, double rate, int order, bool highpass);
 
-  double Process(double sample) {
-    double v = sample * gain_;
-    const int pairs = order_ / 2;
-    for (int i = pairs - 1; i >= 0; i--) v = sections_[i].ProcessSample(v);
-    if (order_ % 2 != 0) v = sections_[pairs].ProcessFirstOrder(v);
-    if (std::abs(v) < 1e-30) return 0;
-    if (std::abs(v) <= 10000) return v;
-    // Blown up or NaN: start over from silence rather than let it ring on.
-    Reset();
-    return 0;
-  }
+  double Process(double sample) { return biquad::ProcessCascade(sections_, order_, sample * gain_); }
 
   void Reset() {
     for (auto& s : sections_) s.Reset();

@@ -32,4 +32,12 @@ Coefficients ButterworthFirstOrder(double k, bool highpass) {
   return c;
 }
 
+void DesignButterworth(std::span<Section> sections, double frequency, double rate, int order, bool highpass) {
+  const double k = std::tan(Pi * frequency / rate);
+  const double k2 = k * k;
+  const int pairs = order / 2;
+  for (int i = 0; i < pairs; i++) sections[size_t(i)].C = ButterworthSection(k, k2, i, order, highpass);
+  if (order % 2 != 0) sections[size_t(pairs)].C = ButterworthFirstOrder(k, highpass);
+}
+
 }  // namespace nuvrel::biquad

@@ -1,6 +1,8 @@
 #pragma once
 // One second-order section in transposed direct form II, the building block of every cut.
 #include <array>
+#include <cmath>
+#include <span>
 
 namespace nuvrel::biquad {
 
@@ -53,5 +55,22 @@ inline constexpr double Pi = 3.141592653589793;
 Coefficients ButterworthSection(double k, double k2, int index, int order, bool highpass);
 // The first-order section that completes an odd order.
 Coefficients ButterworthFirstOrder(double k, bool highpass);
+
+// Designs the first (order + 1) / 2 sections as an order-`order` low or high cut at
+// frequency / rate. The section states are left alone.
+void DesignButterworth(std::span<Section> sections, double frequency, double rate, int order, bool highpass);
+
+// Runs value through the sections of an order-`order` cascade, the second-order ones from the
+// last down and the first-order one of an odd order after them. Results under 1e-30 flush to 0;
+// one that blew up (or is NaN) resets every section and gives 0 rather than ring on.
+inline double ProcessCascade(std::span<Section> sections, int order, double value) {
+  const int pairs = order / 2;
+  for (int i = pairs - 1; i >= 0; i--) value = sections[size_t(i)].ProcessSample(value);
+  if (order % 2 != 0) value = sections[size_t(pairs)].ProcessFirstOrder(value);
+  if (std::abs(value) < 1e-30) return 0;
+  if (std::abs(value) <= 10000) return value;
+  for (auto& s : sections) s.Reset();
+  return 0;
+}
 
 }  // namespace nuvrel::biquad
