@@ -15,12 +15,11 @@
 
 #include "pkg/ui/native/window.h"
 #include "pkg/ui/native/x11.h"
+#include "tests/xvfb/suite.h"
 #include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::native {
 namespace {
-
-std::unique_ptr<xvfb::Server> server;
 
 std::string run(const std::string& cmd) {
   std::string out;
@@ -115,23 +114,12 @@ bool waitUntil(auto cond) {
   return cond();
 }
 
-class ClipboardOwner : public ::testing::Test {
+class ClipboardOwner : public xvfb::ServerSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto s = xvfb::Server::Start();
-    if (!s) {
-      startError = s.error().Text();
-      return;
-    }
-    server = std::move(*s);
-    server->Use();
-  }
   static void TearDownTestSuite() {
     clipboardShutdown();
-    server.reset();
+    ServerSuite::TearDownTestSuite();
   }
-  void SetUp() override { ASSERT_TRUE(server) << startError; }
-  static inline std::string startError;
 };
 
 TEST_F(ClipboardOwner, ForeignClientReadsEveryTarget) {
@@ -261,7 +249,7 @@ bool offerWithXclip(xvfb::Host& host, const std::string& text, const char* targe
 class Paste : public ClipboardOwner {
  protected:
   void SetUp() override {
-    ClipboardOwner::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ClipboardOwner::SetUp());
     auto h = xvfb::Host::Connect(server->Display());
     ASSERT_TRUE(h.has_value()) << h.error().Text();
     host = std::move(*h);
@@ -420,7 +408,6 @@ TEST(ServerGone, EveryOperationReturnsAndTheOwnerEnds) {
   EXPECT_FALSE(got[0].Ok);
   win.Close();
   h->reset();
-  if (server) server->Use();
 }
 
 TEST(ClipboardText, Latin1Conversions) {

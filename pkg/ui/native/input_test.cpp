@@ -11,6 +11,7 @@
 #include "pkg/ui/native/keymap.h"
 #include "pkg/ui/native/window.h"
 #include "pkg/ui/native/x11.h"
+#include "tests/xvfb/suite.h"
 #include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::native {
@@ -33,16 +34,10 @@ constexpr uint8_t codeCount = 9;
 
 constexpr uint16_t mod2Mask = 0x10;
 
-class Input : public ::testing::Test {
+class Input : public xvfb::ServerSuite {
  protected:
   static void SetUpTestSuite() {
-    auto s = xvfb::Server::Start();
-    if (!s) {
-      startError = s.error().Text();
-      return;
-    }
-    server = std::move(*s);
-    server->Use();
+    if (!startServer()) return;
     auto h = xvfb::Host::Connect(server->Display());
     if (!h) {
       startError = h.error().Text();
@@ -54,7 +49,7 @@ class Input : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     host.reset();
-    server.reset();
+    ServerSuite::TearDownTestSuite();
   }
 
   // Maps the test keycodes; Lock acts as Caps_Lock, or as Shift_Lock when asked.
@@ -84,7 +79,7 @@ class Input : public ::testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_TRUE(server) << startError;
+    ASSERT_NO_FATAL_FAILURE(ServerSuite::SetUp());
     parent = host->CreateWindow(300, 200);
     ASSERT_NE(parent, 0u);
     window = open(parent);
@@ -199,9 +194,7 @@ class Input : public ::testing::Test {
   }
   void drainHost() { hostKeys(); }
 
-  static inline std::unique_ptr<xvfb::Server> server;
   static inline std::unique_ptr<xvfb::Host> host;
-  static inline std::string startError;
   xcb_window_t parent = 0;
   std::unique_ptr<Window> window;
   std::vector<Event> events;

@@ -6,6 +6,7 @@
 
 #include "pkg/ui/native/window.h"
 #include "pkg/ui/native/x11.h"
+#include "tests/xvfb/suite.h"
 #include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::native {
@@ -134,24 +135,12 @@ struct rgba {
   Image view() const { return Image{pix, w * 4, Rect{0, 0, w, h}}; }
 };
 
-class Server {
- public:
-  explicit Server(int depth) {
-    auto s = xvfb::Server::Start({.Width = 320, .Height = 240, .Depth = depth});
-    if (s) server_ = std::move(*s);
-  }
-  xvfb::Server* get() const { return server_.get(); }
-
- private:
-  std::unique_ptr<xvfb::Server> server_;
-};
-
 // A host window with one child window in it, on a server of the suite's depth.
-class Presenting : public ::testing::Test {
+class Presenting : public xvfb::ServerSuite {
  protected:
-  void open(xvfb::Server* server, native::Size size) {
-    ASSERT_TRUE(server);
-    server->Use();
+  static void startAtDepth(int depth) { startServer({.Width = 320, .Height = 240, .Depth = depth}); }
+
+  void open(native::Size size) {
     auto h = xvfb::Host::Connect(server->Display());
     ASSERT_TRUE(h.has_value()) << h.error().Text();
     host = std::move(*h);
@@ -195,13 +184,11 @@ class Presenting : public ::testing::Test {
 
 class Present24 : public Presenting {
  protected:
-  static void SetUpTestSuite() { server = new Server(24); }
-  static void TearDownTestSuite() { delete server; }
-  static inline Server* server;
+  static void SetUpTestSuite() { startAtDepth(24); }
 };
 
 TEST_F(Present24, FrameReadsBackExactly) {
-  open(server->get(), {60, 40});
+  open({60, 40});
   rgba img(60, 40);
   ASSERT_FALSE(win->Present(img.view()));
   EXPECT_TRUE(x().frameOK);
@@ -218,7 +205,7 @@ TEST_F(Present24, FrameReadsBackExactly) {
 }
 
 TEST_F(Present24, ImageTwiceTheSizeIsSampledEverySecondPixel) {
-  open(server->get(), {50, 30});
+  open({50, 30});
   rgba img(100, 60);
   ASSERT_FALSE(win->Present(img.view()));
   const auto back = readBack(50, 30);
@@ -234,7 +221,7 @@ TEST_F(Present24, ImageTwiceTheSizeIsSampledEverySecondPixel) {
 
 TEST_F(Present24, UploadSplitsAtTheRequestLimit) {
   // A small payload limit forces several PutImage requests; the picture must not change.
-  open(server->get(), {64, 48});
+  open({64, 48});
   x().d->maxRows = 64 * 4 * 5 + 17;  // five rows per request
   rgba img(64, 48, 9);
   ASSERT_FALSE(win->Present(img.view()));
@@ -247,7 +234,7 @@ TEST_F(Present24, UploadSplitsAtTheRequestLimit) {
 }
 
 TEST_F(Present24, PartialRectConvertsOnlyItsRows) {
-  open(server->get(), {40, 30});
+  open({40, 30});
   rgba img(40, 30);
   ASSERT_FALSE(win->Present(img.view()));
   for (int y = 0; y < 30; ++y) img.fill(y, 100);
@@ -262,7 +249,7 @@ TEST_F(Present24, PartialRectConvertsOnlyItsRows) {
 }
 
 TEST_F(Present24, ExposeRedisplaysTheKeptFrame) {
-  open(server->get(), {30, 20});
+  open({30, 20});
   // Before any present there is nothing to redisplay, but the exposure is still reported.
   xcb_expose_event_t ev{};
   ev.window = x().id;
@@ -296,7 +283,7 @@ TEST_F(Present24, ExposeRedisplaysTheKeptFrame) {
 }
 
 TEST_F(Present24, Resize) {
-  open(server->get(), {30, 20});
+  open({30, 20});
   // The host watches the child's configuration as well.
   xcb_connection_t* c = host->Conn();
   const uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
@@ -339,7 +326,7 @@ TEST_F(Present24, Resize) {
 }
 
 TEST_F(Present24, FailedConversionKeepsThePicture) {
-  open(server->get(), {20, 10});
+  open({20, 10});
   rgba img(20, 10, 3);
   ASSERT_FALSE(win->Present(img.view()));
   const auto before = readBack(20, 10);
@@ -357,7 +344,7 @@ TEST_F(Present24, FailedConversionKeepsThePicture) {
 }
 
 TEST_F(Present24, PixelFormatLookup) {
-  open(server->get(), {20, 10});
+  open({20, 10});
   xcb_connection_t* c = host->Conn();
   const xcb_setup_t* setup = xcb_get_setup(c);
   const xcb_screen_t& screen = host->Screen();
@@ -380,13 +367,11 @@ TEST_F(Present24, PixelFormatLookup) {
 
 class Present16 : public Presenting {
  protected:
-  static void SetUpTestSuite() { server = new Server(16); }
-  static void TearDownTestSuite() { delete server; }
-  static inline Server* server;
+  static void SetUpTestSuite() { startAtDepth(16); }
 };
 
 TEST_F(Present16, ChannelsAreScaledTo565) {
-  open(server->get(), {4, 2});
+  open({4, 2});
   const pixfmt::Visual& v = x().d->visual;
   EXPECT_EQ(v.BitsPerPixel, 16);
   EXPECT_EQ(v.Red, 0xF800u);
@@ -410,16 +395,11 @@ TEST_F(Present16, ChannelsAreScaledTo565) {
 
 class Present8 : public Presenting {
  protected:
-  static void SetUpTestSuite() { server = new Server(8); }
-  static void TearDownTestSuite() { delete server; }
-  static inline Server* server;
+  static void SetUpTestSuite() { startAtDepth(8); }
 };
 
 TEST_F(Present8, PseudoColorParentIsRefused) {
-  xvfb::Server* s = server->get();
-  ASSERT_TRUE(s);
-  s->Use();
-  auto h = xvfb::Host::Connect(s->Display());
+  auto h = xvfb::Host::Connect(server->Display());
   ASSERT_TRUE(h.has_value());
   const xcb_window_t p = (*h)->CreateWindow(40, 40);
   ASSERT_NE(p, 0u);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pkg/ui/native/x11.h"
+#include "tests/xvfb/suite.h"
 #include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::native {
@@ -156,18 +157,10 @@ TEST(Open, RejectsBadArgumentsBeforeConnecting) {
 }
 
 // One 24-bit server per test binary; the test plays the host on a connection of its own.
-class X11 : public ::testing::Test {
+class X11 : public xvfb::ServerSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto s = xvfb::Server::Start();
-    ASSERT_TRUE(s.has_value()) << s.error().Text();
-    server = std::move(*s);
-  }
-  static void TearDownTestSuite() { server.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(server);
-    server->Use();
+    ASSERT_NO_FATAL_FAILURE(ServerSuite::SetUp());
     auto h = xvfb::Host::Connect(server->Display());
     ASSERT_TRUE(h.has_value()) << h.error().Text();
     host = std::move(*h);
@@ -238,7 +231,6 @@ class X11 : public ::testing::Test {
     return nullptr;
   }
 
-  static inline std::unique_ptr<xvfb::Server> server;
   std::unique_ptr<xvfb::Host> host;
   xcb_window_t parent = 0;
   std::vector<EventKind> got;
