@@ -1,11 +1,11 @@
 #pragma once
 // Host objects for the controller, program list and state tests: a component handler that may
 // also offer IComponentHandler2 and IUnitHandler, and an in-memory IBStream with failure switches.
-#include <algorithm>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bridge/abi.h"
+#include "pkg/vst3/fakestream_test.h"
 
 namespace nuvrel::plugin::testing {
 
@@ -92,53 +92,6 @@ struct fakeHandler {
       }};
 };
 
-// An in-memory host stream.
-struct fakeStream {
-  abi::IBStream base{&vtbl};
-  std::vector<uint8_t> data;
-  int64_t pos = 0;
-  abi::tresult readResult = abi::kResultOk;
-  abi::tresult writeResult = abi::kResultOk;
-  bool seekable = true;
-  int writes = 0;
-
-  abi::IBStream* stream() { return &base; }
-  void rewind() { pos = 0; }
-
-  static fakeStream* self(abi::IBStream* s) { return reinterpret_cast<fakeStream*>(s); }
-  static abi::tresult read(abi::IBStream* s, void* buf, int32_t n, int32_t* got) {
-    fakeStream* f = self(s);
-    if (f->readResult != abi::kResultOk) return f->readResult;
-    const int64_t left = std::max<int64_t>(int64_t(f->data.size()) - f->pos, 0);
-    const int32_t k = int32_t(std::min<int64_t>(n, left));
-    std::memcpy(buf, f->data.data() + f->pos, size_t(k));
-    f->pos += k;
-    *got = k;
-    return abi::kResultOk;
-  }
-  static abi::tresult write(abi::IBStream* s, void* buf, int32_t n, int32_t* put) {
-    fakeStream* f = self(s);
-    f->writes++;
-    if (f->writeResult != abi::kResultOk) return f->writeResult;
-    const auto* b = static_cast<const uint8_t*>(buf);
-    f->data.insert(f->data.end(), b, b + n);
-    *put = n;
-    return abi::kResultOk;
-  }
-  static abi::tresult seek(abi::IBStream* s, int64_t p, int32_t mode, int64_t* result) {
-    fakeStream* f = self(s);
-    if (!f->seekable) return abi::kNotImplemented;
-    f->pos = mode == 0 ? p : mode == 1 ? f->pos + p : int64_t(f->data.size()) + p;
-    if (result) *result = f->pos;
-    return abi::kResultOk;
-  }
-  static abi::tresult tell(abi::IBStream* s, int64_t* p) {
-    fakeStream* f = self(s);
-    if (!f->seekable) return abi::kNotImplemented;
-    *p = f->pos;
-    return abi::kResultOk;
-  }
-  static inline const abi::IBStreamVtbl vtbl = {nullptr, nullptr, nullptr, read, write, seek, tell};
-};
+using vst3::testing::fakeStream;
 
 }  // namespace nuvrel::plugin::testing

@@ -130,7 +130,7 @@ TEST_F(StateTest, UnseekableStreamIsReadInChunks) {
   create<plainProcessor>();
   fakeStream s;
   s.data = *bytes;
-  s.seekable = false;
+  s.seekResult = s.tellResult = abi::kNotImplemented;
   ASSERT_EQ(ComponentSetState(last(), s.stream()), abi::kResultOk);
   EXPECT_EQ(impl().GetParamNormalized(0), 0.5);
 }
