@@ -7,24 +7,13 @@
 #include <vector>
 
 #include "internal/fontstore/fontstore.h"
+#include "raster/pixels_test.h"
 
 namespace nuvrel::panelskin {
 namespace {
 
-Image solid(int w, int h, Color c) {
-  Image img = raster::NewImage(w, h);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      uint8_t* p = img.At(x, y);
-      p[0] = c.R, p[1] = c.G, p[2] = c.B, p[3] = c.A;
-    }
-  return img;
-}
-
-Color at(const Image& img, int x, int y) {
-  const uint8_t* p = img.At(x, y);
-  return Color{p[0], p[1], p[2], p[3]};
-}
+using raster::at;
+using raster::filled;
 
 Image grayRow(std::vector<uint8_t> values) {
   Image img = raster::NewImage(int(values.size()), 1);
@@ -116,10 +105,10 @@ TEST(Resize, TransparentSurroundDoesNotBleed) {
 }
 
 TEST(Brush, SpritePlacementAndClipping) {
-  Image pic = solid(2, 2, {255, 255, 255, 255});
+  Image pic = filled(2, 2, {255, 255, 255, 255});
   Brush b;
   b.Reset(1, {});
-  Image img = solid(10, 10, {0, 0, 0, 255});
+  Image img = filled(10, 10, {0, 0, 0, 255});
   b.Sprite(img, pic, 8.6, -0.4, 2, 2);  // corner (9, 0), right column cut off
   for (int y = 0; y < 10; y++)
     for (int x = 0; x < 10; x++)
@@ -127,7 +116,7 @@ TEST(Brush, SpritePlacementAndClipping) {
 
   Brush tiny;
   tiny.Reset(1, {});
-  Image dot = solid(4, 4, {0, 0, 0, 255});
+  Image dot = filled(4, 4, {0, 0, 0, 255});
   tiny.Sprite(dot, pic, 1, 1, 0.2, 0.2);
   EXPECT_EQ(tiny.Resized(pic, 9, 9).Width, 1);
   EXPECT_EQ(at(dot, 1, 1).R, 255);
@@ -141,10 +130,10 @@ TEST(Brush, SpritePlacementAndClipping) {
 }
 
 TEST(Brush, SpriteBlendsStraightAlpha) {
-  Image pic = solid(1, 1, {255, 0, 0, 128});
+  Image pic = filled(1, 1, {255, 0, 0, 128});
   Brush b;
   b.Reset(1, {});
-  Image opaque = solid(1, 1, {0, 0, 255, 255});
+  Image opaque = filled(1, 1, {0, 0, 255, 255});
   b.Sprite(opaque, pic, 0, 0, 1, 1);
   EXPECT_EQ(at(opaque, 0, 0), (Color{128, 0, 127, 255}));
   Image clear = raster::NewImage(1, 1);
@@ -155,7 +144,7 @@ TEST(Brush, SpriteBlendsStraightAlpha) {
 TEST(Brush, ShadeConstant) {
   Brush b;
   b.Reset(2, {});
-  Image img = solid(6, 6, {0, 0, 0, 255});
+  Image img = filled(6, 6, {0, 0, 0, 255});
   int calls = 0;
   // Logical (1.2, 1.2)-(4, 4) at scale 2 is pixels (2, 2)-(8, 8), clipped to (2, 2)-(6, 6).
   b.Shade(img, 1.2, 1.2, 2.8, 2.8, Color{200, 100, 50, 255}, [&](double, double) {
@@ -174,7 +163,7 @@ TEST(Brush, ShadeRadialThroughTarget) {
   Brush b;
   b.Reset(1, {});
   // The image stands for frame pixels (10, 20)-(20, 30); the shape is given in frame units.
-  Image img = solid(10, 10, {0, 0, 0, 255});
+  Image img = filled(10, 10, {0, 0, 0, 255});
   Target t(img, 10, 20);
   std::vector<std::pair<double, double>> seen;
   b.Shade(t, 0, 0, 100, 100, Color{255, 255, 255, 255}, [&](double px, double py) {
@@ -199,8 +188,8 @@ TEST(Brush, ShadeRadialThroughTarget) {
 TEST(Brush, PartRedrawsOnlyOnChange) {
   Brush b;
   b.Reset(1, {});
-  Image plate = solid(20, 10, {10, 20, 30, 255});
-  Image frame = solid(20, 10, {0, 0, 0, 255});
+  Image plate = filled(20, 10, {10, 20, 30, 255});
+  Image frame = filled(20, 10, {0, 0, 0, 255});
   int paints = 0;
   auto painter = [&](int mark) {
     return [&, mark](Target t) {
@@ -302,7 +291,7 @@ TEST(Transform, BilinearMaps) {
   EXPECT_TRUE(InkBounds(src, {0, 0, 4, 1}).Empty());
 
   // Identity with a shift copies the area exactly.
-  Image dst = solid(6, 6, {0, 0, 0, 255});
+  Image dst = filled(6, 6, {0, 0, 0, 255});
   TransformBilinear(dst, Affine{1, 0, 2, 0, 1, 1}, src, {1, 1, 3, 3});
   for (int y = 0; y < 6; y++)
     for (int x = 0; x < 6; x++)
