@@ -12,24 +12,7 @@
 namespace nuvrel::hosttest {
 namespace {
 
-class ComponentTest : public BundleTest<testBundle> {
- protected:
-  void SetUp() override {
-    ASSERT_NE(module, nullptr);
-    resetJournal(journal());
-  }
-  static testmodule::Journal& journal() { return journalOf(*module); }
-  static rh::Instance create(const char* name) {
-    auto i = module->CreateInstance(name);
-    EXPECT_TRUE(i.has_value()) << (i ? "" : i.error().Text());
-    return i ? std::move(*i) : rh::Instance{};
-  }
-  static rh::Instance started(const char* name, sb::int32 block = 512) {
-    rh::Instance i = create(name);
-    EXPECT_FALSE(i.Start(48000, block));
-    return i;
-  }
-};
+class ComponentTest : public JournalTest {};
 
 TEST_F(ComponentTest, InterfacesShareOneCount) {
   rh::Instance echo = create("Echo");

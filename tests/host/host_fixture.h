@@ -50,6 +50,32 @@ class BundleTest : public testing::Test {
   }
   void SetUp() override { ASSERT_NE(module, nullptr); }
   static inline rh::Module* module = nullptr;
+
+  // An instance of the named class; an empty one, with the failure recorded, if none is made.
+  static rh::Instance create(const char* name) {
+    auto i = module->CreateInstance(name);
+    EXPECT_TRUE(i.has_value()) << name << ": " << (i ? "" : i.error().Text());
+    return i ? std::move(*i) : rh::Instance{};
+  }
+  // Initialized, set up, active and processing.
+  static rh::Instance started(const char* name, sb::int32 block = 512, double rate = 48000) {
+    rh::Instance i = create(name);
+    if (i.component) {
+      const rh::Error err = i.Start(rate, block);
+      EXPECT_FALSE(err) << name << ": " << (err ? err.Text() : "");
+    }
+    return i;
+  }
+};
+
+// The test bundle, with its journal emptied before each test.
+class JournalTest : public BundleTest<testBundle> {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(module, nullptr);
+    resetJournal(journal());
+  }
+  static testmodule::Journal& journal() { return journalOf(*module); }
 };
 
 // Standard error captured around a few calls.

@@ -5,24 +5,10 @@
 namespace nuvrel::hosttest {
 namespace {
 
-class ProcessEdgesTest : public BundleTest<testBundle> {
- protected:
-  void SetUp() override {
-    ASSERT_NE(module, nullptr);
-    resetJournal(journal());
-  }
-  static testmodule::Journal& journal() { return journalOf(*module); }
-  static rh::Instance started() {
-    auto i = module->CreateInstance("Echo");
-    EXPECT_TRUE(i.has_value());
-    if (!i) return rh::Instance{};
-    EXPECT_FALSE(i->Start(48000, 512));
-    return std::move(*i);
-  }
-};
+class ProcessEdgesTest : public JournalTest {};
 
 TEST_F(ProcessEdgesTest, ChangesOutsideTheBlock) {
-  rh::Instance echo = started();
+  rh::Instance echo = started("Echo");
   rh::ProcessBuffers buffers(256);
   buffers.InputChanges().Add(0, -5, 0.2).Add(0, 300, 0.7).Add(1, 400, 0.4);
   ASSERT_EQ(echo.Process(buffers), sb::kResultOk);
@@ -36,7 +22,7 @@ TEST_F(ProcessEdgesTest, ChangesOutsideTheBlock) {
 }
 
 TEST_F(ProcessEdgesTest, NotesOutsideTheBlockReachNoPiece) {
-  rh::Instance echo = started();
+  rh::Instance echo = started("Echo");
   rh::ProcessBuffers buffers(64);
   buffers.InputEvents()
       .Add(rh::NoteOn(-1, 0, 60, 1))
@@ -55,7 +41,7 @@ TEST_F(ProcessEdgesTest, NotesOutsideTheBlockReachNoPiece) {
 }
 
 TEST_F(ProcessEdgesTest, StoppedTransportIsNotShifted) {
-  rh::Instance echo = started();
+  rh::Instance echo = started("Echo");
   rh::ProcessBuffers buffers(128);
   auto& pc = buffers.Context();
   pc.state = sv::ProcessContext::kTempoValid | sv::ProcessContext::kProjectTimeMusicValid;
@@ -70,7 +56,7 @@ TEST_F(ProcessEdgesTest, StoppedTransportIsNotShifted) {
 }
 
 TEST_F(ProcessEdgesTest, NoteOffsGoBackAsNoteOffs) {
-  rh::Instance echo = started();
+  rh::Instance echo = started("Echo");
   rh::ProcessBuffers buffers(64);
   buffers.InputEvents().Add(rh::NoteOff(7, 2, 70, 0.5f));
   buffers.OutputEvents();
@@ -88,7 +74,7 @@ TEST_F(ProcessEdgesTest, NoteOffsGoBackAsNoteOffs) {
 }
 
 TEST_F(ProcessEdgesTest, BusWithAMissingChannelContributesNothing) {
-  rh::Instance echo = started();
+  rh::Instance echo = started("Echo");
   rh::ProcessBuffers buffers(32);
   sv::ProcessData& data = buffers.Data();
   data.inputs[0].channelBuffers32[1] = nullptr;

@@ -27,11 +27,7 @@ inline constexpr sb::int32 controlCount = 4;
 class ProductTest : public BundleTest<productBundle> {
  protected:
 
-  static rh::Instance create(const Edition& e) {
-    auto i = module->CreateInstance(e.name);
-    EXPECT_TRUE(i.has_value()) << e.name << ": " << (i ? "" : i.error().Text());
-    return i ? std::move(*i) : rh::Instance{};
-  }
+  static rh::Instance create(const Edition& e) { return BundleTest::create(e.name); }
   // Initialized and set up, but neither active nor processing: program selections apply at once.
   static rh::Instance prepared(const Edition& e, sb::int32 block = 512, double rate = 48000) {
     rh::Instance i = create(e);
@@ -47,12 +43,7 @@ class ProductTest : public BundleTest<productBundle> {
     ASSERT_EQ(i.processor->setProcessing(true), sb::kResultOk);
   }
   static rh::Instance started(const Edition& e, sb::int32 block = 512, double rate = 48000) {
-    rh::Instance i = create(e);
-    if (i.component) {
-      const rh::Error err = i.Start(rate, block);
-      EXPECT_FALSE(err) << e.name << ": " << (err ? err.Text() : "");
-    }
-    return i;
+    return BundleTest::started(e.name, block, rate);
   }
 
   // Every parameter's normalized value, in registry order.

@@ -51,11 +51,7 @@ class ViewTest : public BundleTest<testBundle> {
     return command({.op = tm::opRequestResize, .width = w, .height = h});
   }
 
-  static rh::Instance create(const char* name = "Editor") {
-    auto i = module->CreateInstance(name);
-    EXPECT_TRUE(i.has_value()) << (i ? "" : i.error().Text());
-    return i ? std::move(*i) : rh::Instance{};
-  }
+  static rh::Instance create(const char* name = "Editor") { return BundleTest::create(name); }
   static int32_t refs(sb::FUnknown* obj) {
     obj->addRef();
     return int32_t(obj->release());
