@@ -231,27 +231,23 @@ TEST_F(LifecycleTest, ProcessOnAnotherThread) {
   for (const Edition& e : editions) {
     SCOPED_TRACE(e.name);
     rh::Instance there = started(e, 256), here = started(e, 256);
-    std::vector<float> got, want;
-    std::thread audio([&] {
+    // Sixteen blocks, each with a change to parameter 0 at a later offset.
+    const auto play = [](rh::Instance& i) {
+      std::vector<float> all;
       signal s;
       rh::ProcessBuffers b(256);
       for (int k = 0; k < 16; ++k) {
         b.InputChanges().Clear();
         b.InputChanges().Add(0, 17 * k, 0.05 * k);
-        const auto out = render(there, b, s);
-        got.insert(got.end(), out.begin(), out.end());
+        const auto out = render(i, b, s);
+        all.insert(all.end(), out.begin(), out.end());
       }
-    });
+      return all;
+    };
+    std::vector<float> got;
+    std::thread audio([&] { got = play(there); });
     audio.join();
-    signal s;
-    rh::ProcessBuffers b(256);
-    for (int k = 0; k < 16; ++k) {
-      b.InputChanges().Clear();
-      b.InputChanges().Add(0, 17 * k, 0.05 * k);
-      const auto out = render(here, b, s);
-      want.insert(want.end(), out.begin(), out.end());
-    }
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(got, play(here));
     EXPECT_EQ(values(there), values(here));
   }
 }
