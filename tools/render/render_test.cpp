@@ -11,6 +11,14 @@
 namespace nuvrel::render {
 namespace {
 
+// A file holding exactly `text`.
+void writeText(const std::string& path, const char* text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settings and automation text
 
@@ -97,12 +105,7 @@ TEST(ReadAutomation, FileErrors) {
   EXPECT_EQ(missing.error().Text(), "render: read automation /nonexistent/automation.txt: cannot open the file");
 
   const std::string path = testing::TempDir() + "render_test_automation.txt";
-  {
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("0 Order 4\nlater Order 6\n", f);
-    std::fclose(f);
-  }
+  ASSERT_NO_FATAL_FAILURE(writeText(path, "0 Order 4\nlater Order 6\n"));
   auto bad = ReadAutomation(path);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().Text(), "render: automation " + path +
@@ -156,12 +159,7 @@ TEST(AudioFile, Errors) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Text(), "render: read /nonexistent/in.wav: no such file");
   const std::string junk = dir + "render_test_junk.wav";
-  {
-    FILE* f = std::fopen(junk.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("not audio at all", f);
-    std::fclose(f);
-  }
+  ASSERT_NO_FATAL_FAILURE(writeText(junk, "not audio at all"));
   auto unreadable = ReadAudio(junk);
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error().Text().rfind("render: read " + junk + ": ", 0), 0u);
