@@ -93,36 +93,34 @@ inline double legacySample(processor::legacyCutPair& cuts, double x, double sign
   return ((lo * low.dry + saturateLegacy(lo * low.wet)) + high.dry * hs) + saturateLegacy(hs * high.wet);
 }
 
-}  // namespace
-
 // The channels are independent; running them side by side gives the processor two filter
 // chains to overlap. Both inputs of a frame are read before either output is written, so
 // in-place (even crosswise) buffers stay correct.
-template <bool roundBands>
-void processor::processCurrent(process::Context& ctx, size_t n, gains low, gains high, double sign) {
+template <typename Cuts, typename Sample>
+void runFrames(process::Context& ctx, size_t n, std::array<Cuts, 2>& chans, Sample sample) {
   const process::Channel in0 = ctx.Input[0], in1 = ctx.Input[1];
   const process::Channel out0 = ctx.Output[0], out1 = ctx.Output[1];
   for (size_t i = 0; i < n; i++) {
     const double x0 = in0[i];
     const double x1 = in1[i];
-    const double y0 = currentSample<roundBands>(channels[0], x0, sign, low, high);
-    const double y1 = currentSample<roundBands>(channels[1], x1, sign, low, high);
+    const double y0 = sample(chans[0], x0);
+    const double y1 = sample(chans[1], x1);
     out0[i] = static_cast<float>(y0);
     out1[i] = static_cast<float>(y1);
   }
 }
 
+}  // namespace
+
+template <bool roundBands>
+void processor::processCurrent(process::Context& ctx, size_t n, gains low, gains high, double sign) {
+  runFrames(ctx, n, channels,
+            [&](cutPair& cuts, double x) { return currentSample<roundBands>(cuts, x, sign, low, high); });
+}
+
 void processor::processLegacy(process::Context& ctx, size_t n, gains low, gains high, double sign) {
-  const process::Channel in0 = ctx.Input[0], in1 = ctx.Input[1];
-  const process::Channel out0 = ctx.Output[0], out1 = ctx.Output[1];
-  for (size_t i = 0; i < n; i++) {
-    const double x0 = in0[i];
-    const double x1 = in1[i];
-    const double y0 = legacySample(legacyChannels[0], x0, sign, low, high);
-    const double y1 = legacySample(legacyChannels[1], x1, sign, low, high);
-    out0[i] = static_cast<float>(y0);
-    out1[i] = static_cast<float>(y1);
-  }
+  runFrames(ctx, n, legacyChannels,
+            [&](legacyCutPair& cuts, double x) { return legacySample(cuts, x, sign, low, high); });
 }
 
 }  // namespace tarnwick
