@@ -13,26 +13,21 @@ Image opaque(int w, int h) {
   return img;
 }
 
-void BM_RoundedRect784x320(benchmark::State& state) {
+// A panel-sized rounded rectangle, built and filled in every iteration.
+void fillRoundedRect(benchmark::State& state, uint8_t alpha) {
   Image img = opaque(784, 320);
   Context ctx(img);
   for (auto _ : state) {
     Path p = RoundedRect(0.5, 0.5, 783, 319, 12);
-    ctx.Fill(p, Color{50, 50, 54, 230});
+    ctx.Fill(p, Color{50, 50, 54, alpha});
     benchmark::DoNotOptimize(img.Pix.data());
   }
 }
+
+void BM_RoundedRect784x320(benchmark::State& state) { fillRoundedRect(state, 230); }
 BENCHMARK(BM_RoundedRect784x320);
 
-void BM_OpaqueRoundedRect784x320(benchmark::State& state) {
-  Image img = opaque(784, 320);
-  Context ctx(img);
-  for (auto _ : state) {
-    Path p = RoundedRect(0.5, 0.5, 783, 319, 12);
-    ctx.Fill(p, Color{50, 50, 54, 255});
-    benchmark::DoNotOptimize(img.Pix.data());
-  }
-}
+void BM_OpaqueRoundedRect784x320(benchmark::State& state) { fillRoundedRect(state, 255); }
 BENCHMARK(BM_OpaqueRoundedRect784x320);
 
 // A star-like curve with many self-crossings across a plate-sized image.
