@@ -102,10 +102,11 @@ errors::Result<std::shared_ptr<x11ClipboardOwner>> createOwner() {
   xcb_window_t win = xcb_generate_id(conn);
   if (win == uint32_t(-1)) return fail(x11Failure("allocate window ID", conn, nullptr));
   uint32_t overrideRedirect = 1;
-  xcb_generic_error_t* err = xcb_request_check(
-      conn, xcb_create_window_checked(conn, 0, win, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, 0,
-                                      XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect));
-  if (err != nullptr || xcb_connection_has_error(conn)) return fail(x11Failure("CreateWindow", conn, err));
+  if (auto err = x11Check("CreateWindow", conn,
+                          xcb_create_window_checked(conn, 0, win, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                                    0, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect))) {
+    return fail(err);
+  }
 
   auto o = std::make_shared<x11ClipboardOwner>();
   o->conn = conn;
@@ -287,11 +288,9 @@ void x11Window::requestClipboardText() {
   xcb_window_t r = xcb_generate_id(c);
   if (r == uint32_t(-1)) return deliverPaste(*this, false, {});
   uint32_t values[2] = {0, 0};
-  xcb_generic_error_t* err = xcb_request_check(
-      c, xcb_create_window_checked(c, 0, r, id, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, 0,
-                                   XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL, values));
-  if (err != nullptr || xcb_connection_has_error(c)) {
-    std::free(err);
+  if (x11Check("CreateWindow", c,
+               xcb_create_window_checked(c, 0, r, id, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, 0,
+                                         XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL, values))) {
     return deliverPaste(*this, false, {});
   }
   pasteRequestor = r;
