@@ -116,15 +116,18 @@ errors::Result<std::shared_ptr<x11ClipboardOwner>> createOwner() {
   return o;
 }
 
+// Under mu: the owner is closed, forgets its text and no longer serves the clipboard.
+void forgetLocked(x11Clipboard& c, const std::shared_ptr<x11ClipboardOwner>& o) {
+  o->closed = true;
+  o->text.clear();
+  if (c.owner == o) c.owner.reset();
+}
+
 // Under mu. Closing the socket wakes the owner's thread, which then disconnects; the
 // connection object itself must stay valid until that thread has left its event wait.
 void shutdownLocked(x11Clipboard& c, const std::shared_ptr<x11ClipboardOwner>& o) {
-  if (!o->closed) {
-    o->closed = true;
-    ::shutdown(xcb_get_file_descriptor(o->conn), SHUT_RDWR);
-  }
-  o->text.clear();
-  if (c.owner == o) c.owner.reset();
+  if (!o->closed) ::shutdown(xcb_get_file_descriptor(o->conn), SHUT_RDWR);
+  forgetLocked(c, o);
 }
 
 void answerRequest(x11Clipboard& c, x11ClipboardOwner& o, const xcb_selection_request_event_t& req) {
@@ -193,9 +196,7 @@ void serve(std::shared_ptr<x11ClipboardOwner> o) {
   }
   {
     std::lock_guard lock(c.mu);
-    o->closed = true;
-    o->text.clear();
-    if (c.owner == o) c.owner.reset();
+    forgetLocked(c, o);
   }
   xcb_disconnect(o->conn);
   o->conn = nullptr;
