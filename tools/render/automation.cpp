@@ -56,6 +56,14 @@ Result<Setting> ParseSetting(std::string_view arg) {
       text::Sprintf("render: setting %s: expected Name=Value", text::Quote(arg).c_str())));
 }
 
+bool ParseNumber(std::string_view s, double& out) {
+  const std::string str(s);
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtod(str.c_str(), &end);
+  return !str.empty() && *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
 Result<std::vector<AutomationPoint>> ParseAutomation(std::string_view textIn) {
   std::vector<AutomationPoint> points;
   int lineNo = 0;
@@ -76,10 +84,8 @@ Result<std::vector<AutomationPoint>> ParseAutomation(std::string_view textIn) {
     if (w->size() < 3) return fail("expected \"seconds parameter value\"");
 
     const std::string& t = w->front();
-    errno = 0;
-    char* stop = nullptr;
-    const double seconds = std::strtod(t.c_str(), &stop);
-    if (t.empty() || *stop != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0) {
+    double seconds = 0;
+    if (!ParseNumber(t, seconds) || seconds < 0) {
       return fail(text::Sprintf("bad time %s (seconds from the start, 0 or more)", text::Quote(t).c_str()));
     }
     AutomationPoint p;

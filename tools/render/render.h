@@ -58,6 +58,9 @@ struct Setting {
 };
 Result<Setting> ParseSetting(std::string_view arg);
 
+// The whole of `s` read as a finite number; false for anything else.
+bool ParseNumber(std::string_view s, double& out);
+
 // One line of an automation file: "seconds parameter value". The parameter name may contain
 // blanks; the value is the last word.
 struct AutomationPoint {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,13 +50,6 @@ int fail(const std::string& message) {
 int usageError(const std::string& message) {
   std::fprintf(stderr, "render: %s\n%s", message.c_str(), usage);
   return 2;
-}
-
-bool parseDouble(const std::string& s, double& out) {
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && *end == '\0' && errno == 0 && std::isfinite(out);
 }
 
 bool parseInt(const std::string& s, long& out) {
@@ -141,9 +133,9 @@ int run(int argc, char** argv) {
       } else if (is("-a", "--automation")) {
         automationPath = value;
       } else if (is("-s", "--seconds")) {
-        if (!parseDouble(value, seconds) || seconds <= 0) return usageError("--seconds needs a length above 0");
+        if (!render::ParseNumber(value, seconds) || seconds <= 0) return usageError("--seconds needs a length above 0");
       } else if (is("-r", "--rate")) {
-        if (!parseDouble(value, rate)) return usageError("--rate needs a number of Hz");
+        if (!render::ParseNumber(value, rate)) return usageError("--rate needs a number of Hz");
         rateGiven = true;
       } else if (is("-b", "--block")) {
         if (!parseInt(value, block) || block < 1 || block > (1 << 20)) {

@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 #include "pkg/text/text.h"
@@ -27,14 +25,6 @@ std::string quotedList(const std::vector<std::string>& names) {
     out += text::Quote(n);
   }
   return out;
-}
-
-bool parseNumber(std::string_view s, double& out) {
-  const std::string str(s);
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtod(str.c_str(), &end);
-  return !str.empty() && *end == '\0' && errno == 0 && std::isfinite(out);
 }
 
 }  // namespace
@@ -151,7 +141,7 @@ Result<Parameter> Plugin::Find(std::string_view name) const {
 
 Result<double> Plugin::Normalized(const Parameter& p, std::string_view value) {
   double plain = 0;
-  if (parseNumber(value, plain)) {
+  if (ParseNumber(value, plain)) {
     const double lo = std::min(p.min, p.max);
     const double hi = std::max(p.min, p.max);
     if (plain < lo || plain > hi) {
