@@ -31,6 +31,7 @@ struct State {
   bool Disabled = false;
   bool Typing = false;  // a text entry is open on the widget
   bool Pressed = false;  // always false for dials
+  bool operator==(const State&) const = default;
 };
 
 // Paints the whole panel.

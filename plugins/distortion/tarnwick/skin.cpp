@@ -22,15 +22,6 @@ const raster::Image& picture(const uint8_t* data, size_t size) {
   return panelskin::Picture(std::span<const uint8_t>(data, size));
 }
 
-// What a knob's cached part shows: every field of its state.
-struct shownState {
-  panelkit::State s;
-  bool operator==(const shownState& o) const {
-    return s.ID == o.s.ID && s.Value == o.s.Value && s.Text == o.s.Text && s.Focused == o.s.Focused &&
-           s.Disabled == o.s.Disabled && s.Typing == o.s.Typing && s.Pressed == o.s.Pressed;
-  }
-};
-
 bool bigKnob(uint32_t id) { return id == lowDriveID || id == highDriveID; }
 
 }  // namespace
@@ -125,7 +116,8 @@ void mountain::Paint(raster::Image& img, double scale, const std::vector<panelki
     const knob& k = knobs[i];
     const double top = k.y - k.r - 6;
     const panelkit::State& s = states[i];
-    brush.Part(img, *plate, k.id, shownState{s}, k.x - 83, top, 166, 300 - top,
+    // A knob's part is redrawn when any field of its state changes.
+    brush.Part(img, *plate, k.id, s, k.x - 83, top, 166, 300 - top,
                [&](panelskin::Target part) { paintKnob(part, i, s); });
   }
 }
