@@ -377,8 +377,7 @@ void Brush::Part(Target img, const Image& plate, uint32_t id, const Shown& shown
   if (p.img.Empty()) return;
   Target own(p.img, p.place.X0, p.place.Y0);
   if (!p.drawn || !(p.shown == shown)) {
-    for (int j = 0; j < p.img.Height; j++)
-      std::copy_n(plate.At(p.place.X0, p.place.Y0 + j), 4 * size_t(p.img.Width), p.img.Row(j));
+    Copy(own, plate, 0, 0);
     if (paint) paint(own);
     p.shown = shown;
     p.drawn = true;
