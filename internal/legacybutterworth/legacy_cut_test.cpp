@@ -5,16 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "dsp/filter/biquad/sections_test.h"
 #include "internal/linkwitzriley/cut.h"
 
 namespace nuvrel::legacybutterworth {
 namespace {
 
-bool anyState(const LegacyCut& c) {
-  for (const auto& s : c.Sections())
-    if (s.State()[0] != 0 || s.State()[1] != 0) return true;
-  return false;
-}
+using biquad::testing::anyState;
 
 void feed(LegacyCut& c, int n) {
   for (int i = 0; i < n; i++) c.ProcessSample64(std::sin(0.05 * i));

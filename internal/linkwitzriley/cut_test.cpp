@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/filter/biquad/sections_test.h"
+
 namespace nuvrel::linkwitzriley {
 namespace {
 
@@ -32,11 +34,7 @@ void expectZeroState(const Cut& c) {
   }
 }
 
-bool anyState(const Cut& c) {
-  for (const auto& s : c.Sections())
-    if (s.State()[0] != 0 || s.State()[1] != 0) return true;
-  return false;
-}
+using biquad::testing::anyState;
 
 void feed(Cut& c, int n) {
   for (int i = 0; i < n; i++) c.Process(std::sin(0.05 * i));

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/filter/biquad/sections_test.h"
 #include "pkg/framework/process/context.h"
 #include "pkg/framework/state/io.h"
 #include "plugins/distortion/tarnwick/processor.h"
@@ -368,17 +369,7 @@ TEST(ProcessAudio, LegacyBandsAreSilentAfterClearingEditedBits) {
   EXPECT_EQ(h.run(in), in);
 }
 
-std::vector<std::array<double, 2>> states(const linkwitzriley::Cut& c) {
-  std::vector<std::array<double, 2>> s;
-  for (const auto& sec : c.Sections()) s.push_back(sec.State());
-  return s;
-}
-
-std::vector<std::array<double, 2>> states(const legacybutterworth::LegacyCut& c) {
-  std::vector<std::array<double, 2>> s;
-  for (const auto& sec : c.Sections()) s.push_back(sec.State());
-  return s;
-}
+using nuvrel::biquad::testing::states;
 
 TEST(SetActive, OnlyEditionZeroRestartsItsSecondStages) {
   const stereo in = noise(256, 10);
