@@ -43,7 +43,7 @@ void mountain::print(panelskin::Target dst, std::string_view text, double x, dou
   if (strip.Width < w || strip.Height < h) strip = raster::NewImage(w, h);
   for (int j = 0; j < h; j++) std::fill_n(strip.Row(j), size_t(4) * size_t(w), uint8_t(0));
 
-  press.Text(strip, 0.25 * w, height, height / 0.86, ink, text);
+  press.Text(strip, 0.25 * w, height, height / lettering().capitals, ink, text);
   const panelskin::Rect ink = panelskin::InkBounds(strip, {0, 0, w, h});
   if (ink.Empty()) return;
 
