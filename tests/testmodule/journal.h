@@ -22,7 +22,6 @@ struct ProcessCall {
   uint8_t eventNotes[maxEvents];
   uint8_t eventVelocities[maxEvents];
   uint8_t eventChannels[maxEvents];
-  float firstInput;  // Input[0][0], or 0
 };
 
 struct Journal {
@@ -31,10 +30,8 @@ struct Journal {
   int32_t automations;
   uint32_t automationIDs[maxCalls];
   double automationValues[maxCalls];
-  int32_t initializeCalls;
   double lastSampleRate;
   int32_t lastMaxBlockSize;
-  int32_t setActiveCalls;
   int32_t setProcessingCalls;
   int32_t terminateCalls;
   int32_t failTerminate;  // the next Terminate calls fail while set

@@ -1,6 +1,5 @@
 // A module for tests only: classes that exercise what the product's classes do not (event
 // buses, every optional capability, faults), recording what they see in a journal.
-#include <cstring>
 #include <stdexcept>
 
 #include "internal/product/product.h"
@@ -43,7 +42,6 @@ void record(process::Context& ctx, param::Registry& params) {
   c.mix = params.GetNormalized(1).first;
   c.projectTimeSamples = ctx.Transport.ProjectTimeSamples;
   c.projectTimeMusic = ctx.Transport.ProjectTimeMusic;
-  if (!ctx.Input.empty() && !ctx.Input[0].empty()) c.firstInput = ctx.Input[0][0];
   static thread_local std::vector<midi::Event> events = [] {
     std::vector<midi::Event> v;
     v.reserve(256);
@@ -67,13 +65,8 @@ struct echoProcessor : framework::BaseProcessor, plugin::AutomationParameterProc
     addParameters(*this);
     echo.reserve(256);
     onInitialize = [](double rate, int32_t block) {
-      journal.initializeCalls++;
       journal.lastSampleRate = rate;
       journal.lastMaxBlockSize = block;
-      return errors::Error{};
-    };
-    onSetActive = [](bool) {
-      journal.setActiveCalls++;
       return errors::Error{};
     };
   }
@@ -121,7 +114,7 @@ struct capableProcessor : framework::BaseProcessor,
     if (controller == 8) return {99, true};  // a parameter the registry does not hold
     return {0, false};
   }
-  void SetLatencyChangeNotifier(std::function<void()> notify) override { latencyChanged = std::move(notify); }
+  void SetLatencyChangeNotifier(std::function<void()>) override {}
   errors::Error Terminate() override {
     journal.terminateCalls++;
     if (journal.failTerminate) return errors::New("terminate refused");
@@ -136,7 +129,6 @@ struct capableProcessor : framework::BaseProcessor,
     journal.outputEventCapacity = maxBlockSize * 2;
     return maxBlockSize * 2;
   }
-  std::function<void()> latencyChanged;
 };
 
 struct faultyProcessor : framework::BaseProcessor {
