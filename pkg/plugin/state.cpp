@@ -6,7 +6,6 @@
 #include "pkg/framework/state/manager.h"
 #include "pkg/plugin/controller.h"
 #include "pkg/plugin/programs.h"
-#include "pkg/vst3/errors.h"
 #include "pkg/vst3/stream.h"
 
 namespace nuvrel::plugin {
@@ -25,17 +24,12 @@ state::Manager managerFor(Processor& p) {
   return m;
 }
 
+// The wrapper answers a nil stream with vst3::ErrNilStream.
 Error writeAll(abi::IBStream* stream, const std::vector<uint8_t>& bytes) {
-  if (!stream) return vst3::ErrNilStream;
-  vst3::StreamWrapper w(stream);
-  return w.Write(bytes);
+  return vst3::StreamWrapper(stream).Write(bytes);
 }
 
-errors::Result<std::vector<uint8_t>> readAll(abi::IBStream* stream) {
-  if (!stream) return errors::Fail(vst3::ErrNilStream);
-  vst3::StreamWrapper r(stream);
-  return r.ReadAll();
-}
+errors::Result<std::vector<uint8_t>> readAll(abi::IBStream* stream) { return vst3::StreamWrapper(stream).ReadAll(); }
 
 }  // namespace
 
