@@ -98,7 +98,7 @@ panelkit::Layout layout(const processor& p) {
       };
     }
     if (id == frequencyID) {
-      d.Place = [owner](double v) { return travel(frequencyID, *owner->controls[frequencyID], v); };
+      d.Place = [owner](double v) { return travel(*owner, frequencyID, v); };
       d.At = [owner](double t) { return frequencyAt(*owner->controls[frequencyID], t); };
     }
     l.Controls.push_back(std::move(d));
