@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "pkg/text/text.h"
 #include "pkg/ui/native/x11.h"
@@ -83,17 +84,17 @@ errors::Result<std::unique_ptr<x11Window>> openChild(std::unique_ptr<x11Display>
   // All five requests go out before the first reply is awaited: one round trip, not five.
   static constexpr const char* names[] = {"_XEMBED", "_XEMBED_INFO", "CLIPBOARD", "UTF8_STRING",
                                           "NUVREL_NATIVE_PASTE"};
-  xcb_intern_atom_cookie_t cookies[5];
-  for (int i = 0; i < 5; ++i) {
+  constexpr size_t atomCount = std::size(names);
+  xcb_intern_atom_cookie_t cookies[atomCount];
+  for (size_t i = 0; i < atomCount; ++i) {
     cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
   }
-  xcb_atom_t* slots[] = {&d->atoms.embed, &d->atoms.embedInfo, &d->atoms.clipboard,
-                         &d->atoms.utf8, &d->atoms.paste};
-  for (int i = 0; i < 5; ++i) {
+  xcb_atom_t* slots[atomCount] = {&d->atoms.embed, &d->atoms.embedInfo, &d->atoms.clipboard,
+                                  &d->atoms.utf8, &d->atoms.paste};
+  for (size_t i = 0; i < atomCount; ++i) {
     x11Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[i], nullptr));
     *slots[i] = r ? r->atom : 0;
   }
-  d->atoms.wmName = XCB_ATOM_WM_NAME;
 
   const xcb_window_t id = xcb_generate_id(c);
   if (id == xcb_window_t(-1)) return errors::Fail(x11Failure("allocate window ID", c, nullptr));
