@@ -89,12 +89,12 @@ errors::Error Visual::Convert(std::span<uint8_t> dst, const Image& src, int widt
   const int64_t sw = src.Bounds.Dx(), sh = src.Bounds.Dy();
   const uint8_t* pix = src.Pix.data();
   const bool fast = Fast();
-  const uint8_t alpha = uint8_t(Opaque() >> 24);
+  const uint32_t opaque = Opaque();
+  const uint8_t alpha = uint8_t(opaque >> 24);
   const int bytes = BitsPerPixel / 8;
 
   // Channel values per 8-bit level, so the general path needs no division per pixel.
   uint32_t red[256], green[256], blue[256];
-  const uint32_t opaque = Opaque();
   if (!fast) {
     for (int i = 0; i < 256; ++i) {
       red[i] = Channel(Red, uint8_t(i));
