@@ -15,15 +15,6 @@ namespace {
 
 constexpr int32_t pendingMask = int32_t(0x7FFFFFFF);
 
-char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool equalFold(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerASCII(a[i]) != lowerASCII(b[i])) return false;
-  return true;
-}
-
 Error validate(const FactoryProgramList& list, const param::Registry* registry) {
   const size_t n = list.Names.size();
   if (!registry || list.ID < 0 || list.Name.empty() || n > size_t(std::numeric_limits<int32_t>::max()) ||
@@ -126,7 +117,7 @@ errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgr
                 [fp](const std::string& s) -> errors::Result<double> {
                   const factoryPrograms::nameList& current = fp->currentNames();
                   for (size_t i = 0; i < current.size(); ++i)
-                    if (equalFold(s, current[i])) return double(i);
+                    if (text::EqualFold(s, current[i])) return double(i);
                   return errors::Fail(errors::WithCause(param::ErrUnknownOption.Text() + ": " + s, param::ErrUnknownOption));
                 });
   }

@@ -233,4 +233,12 @@ std::string takeUTF16(const char16_t* field, size_t n) {
   return FromUTF16(std::u16string_view(field, len));
 }
 
+bool EqualFold(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 }  // namespace nuvrel::text

@@ -17,6 +17,9 @@ std::string Quote(std::string_view s);
 // "0.25", "1e+06", "1.5e-05", "NaN", "+Inf", "-Inf".
 std::string FormatFloat(double v);
 
+// Whether a and b are equal with ASCII letters compared case-insensitively.
+bool EqualFold(std::string_view a, std::string_view b);
+
 // UTF-8 into an 8-bit host field of n bytes: cut back to a whole character, always
 // zero-terminated, the rest zero-filled.
 void copyStringToChar8(char* field, size_t n, std::string_view s);

@@ -36,6 +36,16 @@ TEST(Text, Quote) {
   EXPECT_EQ(Quote("\xC2\x85\xEF\xBF\xBD\x7F\xE2\x82"), "\"\\u0085\xEF\xBF\xBD\\x7f\\xe2\\x82\"");
 }
 
+TEST(Text, EqualFold) {
+  EXPECT_TRUE(EqualFold("Warm Tape", "wARM tAPE"));
+  EXPECT_TRUE(EqualFold("", ""));
+  EXPECT_FALSE(EqualFold("Warm", "Warmer"));
+  EXPECT_FALSE(EqualFold("a", "b"));
+  // Only ASCII letters fold.
+  EXPECT_FALSE(EqualFold("\xC3\x84", "\xC3\xA4"));
+  EXPECT_FALSE(EqualFold("[", "{"));
+}
+
 TEST(Text, CopyStringToChar8) {
   char field[64];
   std::string ascii(70, 'a');

@@ -52,13 +52,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerASCII(a[i]) != lowerASCII(b[i])) return false;
-  return true;
-}
-
 // The whole text as one decimal number: an optional sign, digits with an optional fraction and
 // exponent, or inf/infinity/nan. Surrounding white space is not accepted.
 errors::Result<double> parseNumber(const std::string& s) {
@@ -305,7 +298,7 @@ Builder Choice(uint32_t id, std::string name, std::vector<ChoiceOption> options)
   auto parse = [opts](const std::string& s) -> errors::Result<double> {
     std::string key = lower(trim(s));
     for (const auto& opt : *opts) {
-      if (equalFold(s, opt.Name)) return opt.Value;
+      if (text::EqualFold(s, opt.Name)) return opt.Value;
       for (const auto& alias : opt.Aliases)
         if (key == lower(alias)) return opt.Value;
     }
