@@ -306,11 +306,7 @@ class Chaos {
   }
   void code(sb::tresult r, const char* call) { code(r, call, {}); }
 
-  static tm::EditorJournal& editorOf(rh::Module& m) {
-    auto f = reinterpret_cast<tm::EditorJournalFunc>(dlsym(m.Handle(), tm::editorJournalExport));
-    return *f();
-  }
-  tm::EditorJournal& editor() { return editorOf(module_); }
+  tm::EditorJournal& editor() { return editorJournalOf(module_); }
   bool isEditorClass() const { return cls_.testModule && std::strcmp(cls_.name, "Editor") == 0; }
   bool isFaulty() const { return cls_.testModule && std::strcmp(cls_.name, "Faulty") == 0; }
 
@@ -1279,7 +1275,6 @@ class Chaos {
 
   void editorCommand() {
     if (!isEditorClass()) return;
-    auto f = reinterpret_cast<tm::EditorCommandFunc>(dlsym(module_.Handle(), tm::editorCommandExport));
     tm::EditorCommand c{};
     c.op = rng_.below(9);
     c.id = randomID();
@@ -1290,8 +1285,7 @@ class Chaos {
     c.width = rng_.chance(70) ? 1 + rng_.below(2000) : rng_.oddInt();
     c.height = rng_.chance(70) ? 1 + rng_.below(2000) : rng_.oddInt();
     note("editor command %d (id %u, value %g, timer %d, %dx%d)", c.op, c.id, c.value, c.timer, c.width, c.height);
-    tm::EditorAnswer a{};
-    f(&c, &a);
+    const tm::EditorAnswer a = hosttest::editorCommand(module_, c);
     if (c.op == tm::opNormalized && a.code == tm::codeOK && !(a.value >= 0 && a.value <= 1)) {
       fail("editor Normalized = " + std::to_string(a.value));
     }

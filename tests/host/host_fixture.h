@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/refhost/refhost.h"
+#include "tests/testmodule/editor.h"
 #include "tests/testmodule/journal.h"
 
 namespace nuvrel::hosttest {
@@ -24,6 +25,19 @@ inline std::unique_ptr<rh::Module> loadBundle(const std::string& bundle) {
 inline testmodule::Journal& journalOf(const rh::Module& m) {
   auto f = reinterpret_cast<testmodule::JournalFunc>(dlsym(m.Handle(), testmodule::journalExport));
   return *f();
+}
+
+inline testmodule::EditorJournal& editorJournalOf(const rh::Module& m) {
+  auto f = reinterpret_cast<testmodule::EditorJournalFunc>(dlsym(m.Handle(), testmodule::editorJournalExport));
+  return *f();
+}
+
+// One command to the test module's editor, as if the editor made the call itself.
+inline testmodule::EditorAnswer editorCommand(const rh::Module& m, const testmodule::EditorCommand& c) {
+  auto f = reinterpret_cast<testmodule::EditorCommandFunc>(dlsym(m.Handle(), testmodule::editorCommandExport));
+  testmodule::EditorAnswer a{};
+  f(&c, &a);
+  return a;
 }
 
 // Fresh journal: only what the next calls record.

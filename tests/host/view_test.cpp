@@ -3,11 +3,9 @@
 // driven through the test module's switchable editor.
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "tests/host/host_fixture.h"
-#include "tests/testmodule/editor.h"
 
 namespace nuvrel::hosttest {
 namespace {
@@ -34,16 +32,8 @@ class ViewTest : public BundleTest<testBundle> {
     editor().initialHeight = 320;
   }
 
-  static tm::EditorJournal& editor() {
-    auto f = reinterpret_cast<tm::EditorJournalFunc>(dlsym(module->Handle(), tm::editorJournalExport));
-    return *f();
-  }
-  static tm::EditorAnswer command(tm::EditorCommand c) {
-    auto f = reinterpret_cast<tm::EditorCommandFunc>(dlsym(module->Handle(), tm::editorCommandExport));
-    tm::EditorAnswer a{};
-    f(&c, &a);
-    return a;
-  }
+  static tm::EditorJournal& editor() { return editorJournalOf(*module); }
+  static tm::EditorAnswer command(tm::EditorCommand c) { return editorCommand(*module, c); }
   static tm::EditorAnswer startTimer(double ms) {
     return command({.op = tm::opStartTimer, .intervalNs = int64_t(std::llround(ms * 1e6))});
   }
