@@ -87,19 +87,20 @@ errors::Result<x11Keymap> loadKeyboardMap(xcb_connection_t* conn) {
   return km;
 }
 
+void x11EchoList::removeAt(size_t i) {
+  for (size_t j = i + 1; j < n_; j++) ids_[j - 1] = ids_[j];
+  n_--;
+}
+
 void x11EchoList::push(x11KeyID id) {
-  if (n_ == x11EchoLimit) {
-    for (size_t i = 1; i < n_; i++) ids_[i - 1] = ids_[i];
-    n_--;
-  }
+  if (n_ == x11EchoLimit) removeAt(0);
   ids_[n_++] = id;
 }
 
 bool x11EchoList::take(x11KeyID id) {
   for (size_t i = 0; i < n_; i++) {
     if (ids_[i] == id) {
-      for (size_t j = i + 1; j < n_; j++) ids_[j - 1] = ids_[j];
-      n_--;
+      removeAt(i);
       return true;
     }
   }

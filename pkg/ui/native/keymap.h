@@ -65,6 +65,9 @@ class x11EchoList {
   x11KeyID operator[](size_t i) const { return ids_[i]; }
 
  private:
+  // Drops entry i, moving the later ones up.
+  void removeAt(size_t i);
+
   std::array<x11KeyID, x11EchoLimit> ids_{};
   size_t n_ = 0;
 };
