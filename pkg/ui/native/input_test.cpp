@@ -194,6 +194,14 @@ class Input : public xvfb::ServerSuite {
   }
   void drainHost() { hostKeys(); }
 
+  // The key presses of a keycode the window delivered so far.
+  std::vector<Event> keyDowns(uint8_t code) const {
+    std::vector<Event> downs;
+    for (const auto& e : events)
+      if (e.Kind == EventKeyDown && e.X11Keycode() == code) downs.push_back(e);
+    return downs;
+  }
+
   static inline std::unique_ptr<xvfb::Host> host;
   xcb_window_t parent = 0;
   std::unique_ptr<Window> window;
@@ -245,9 +253,7 @@ TEST_F(Input, CapsLockAndShiftWithA) {
   tap(codeCaps);
   pumpFor(10);
 
-  std::vector<Event> downs;
-  for (const auto& e : events)
-    if (e.Kind == EventKeyDown && e.X11Keycode() == codeA) downs.push_back(e);
+  const std::vector<Event> downs = keyDowns(codeA);
   ASSERT_EQ(downs.size(), 2u);
   for (const auto& e : downs) {
     EXPECT_EQ(e.RawKey, 0x41u);
@@ -268,9 +274,7 @@ TEST_F(Input, NumLockOnAndOffWithKeypad1) {
   tap(codeKP1);
   pumpFor(8);
 
-  std::vector<Event> downs;
-  for (const auto& e : events)
-    if (e.Kind == EventKeyDown && e.X11Keycode() == codeKP1) downs.push_back(e);
+  const std::vector<Event> downs = keyDowns(codeKP1);
   ASSERT_EQ(downs.size(), 2u);
   EXPECT_EQ(downs[0].RawKey, 0xFFB1u);
   EXPECT_EQ(downs[0].Rune, '1');
