@@ -38,8 +38,28 @@ FT_Library library() {
 
 inline FT_Face ft(void* f) { return static_cast<FT_Face>(f); }
 
-// Decodes one code point from s at i, advancing i; malformed input gives U+FFFD for one byte.
-char32_t nextRune(std::string_view s, size_t& i) {
+// Calls fn(glyph index, pen before the glyph) for each character and returns the final pen.
+template <class Fn>
+int64_t walk(FT_Face face, std::string_view text, int64_t pen, Fn&& fn) {
+  bool kerning = FT_HAS_KERNING(face);
+  FT_UInt prev = 0;
+  for (size_t i = 0; i < text.size();) {
+    FT_UInt gi = FT_Get_Char_Index(face, NextRune(text, i));
+    if (kerning && prev && gi) {
+      FT_Vector delta{};
+      if (FT_Get_Kerning(face, prev, gi, FT_KERNING_UNFITTED, &delta) == 0) pen += delta.x;
+    }
+    fn(gi, pen);
+    FT_Fixed adv = 0;
+    if (FT_Get_Advance(face, gi, FT_LOAD_NO_HINTING, &adv) == 0) pen += (int64_t(adv) + 512) >> 10;
+    prev = gi;
+  }
+  return pen;
+}
+
+}  // namespace
+
+char32_t NextRune(std::string_view s, size_t& i) {
   uint8_t c = uint8_t(s[i]);
   if (c < 0x80) {
     i++;
@@ -69,27 +89,6 @@ char32_t nextRune(std::string_view s, size_t& i) {
   i += size_t(n) + 1;
   return r;
 }
-
-// Calls fn(glyph index, pen before the glyph) for each character and returns the final pen.
-template <class Fn>
-int64_t walk(FT_Face face, std::string_view text, int64_t pen, Fn&& fn) {
-  bool kerning = FT_HAS_KERNING(face);
-  FT_UInt prev = 0;
-  for (size_t i = 0; i < text.size();) {
-    FT_UInt gi = FT_Get_Char_Index(face, nextRune(text, i));
-    if (kerning && prev && gi) {
-      FT_Vector delta{};
-      if (FT_Get_Kerning(face, prev, gi, FT_KERNING_UNFITTED, &delta) == 0) pen += delta.x;
-    }
-    fn(gi, pen);
-    FT_Fixed adv = 0;
-    if (FT_Get_Advance(face, gi, FT_LOAD_NO_HINTING, &adv) == 0) pen += (int64_t(adv) + 512) >> 10;
-    prev = gi;
-  }
-  return pen;
-}
-
-}  // namespace
 
 Face::Face(std::span<const uint8_t> data, double pixelSize) {
   FT_Face f = nullptr;

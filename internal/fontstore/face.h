@@ -5,6 +5,7 @@
 // in 1/64 pixel, each glyph's rounded separately, plus pair kerning from the font's 'kern'
 // table when it has one (OpenType GPOS kerning is not applied). Glyphs are drawn at their
 // fractional pen positions, so drawing and measuring agree.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -12,6 +13,10 @@
 #include "raster/image.h"
 
 namespace nuvrel::fontstore {
+
+// Decodes the code point at s[i] (i below s.size()) and moves i past it, the way faces read
+// their text: a malformed byte gives U+FFFD and moves one byte.
+char32_t NextRune(std::string_view s, size_t& i);
 
 class Face {
  public:

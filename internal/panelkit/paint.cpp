@@ -8,29 +8,7 @@ namespace nuvrel::panelkit {
 
 std::u32string runes(std::string_view s) {
   std::u32string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    char32_t r = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
-    bool ok = n != 0 && i + n <= s.size();
-    for (size_t k = 1; ok && k < n; k++) {
-      unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xc0) != 0x80) ok = false;
-      r = (r << 6) | (t & 0x3f);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF do not decode.
-    if (ok && ((n == 2 && r < 0x80) || (n == 3 && r < 0x800) || (n == 4 && r < 0x10000) || r > 0x10ffff ||
-               (r >= 0xd800 && r <= 0xdfff)))
-      ok = false;
-    if (!ok) {
-      out.push_back(0xfffd);
-      i++;
-      continue;
-    }
-    out.push_back(r);
-    i += n;
-  }
+  for (size_t i = 0; i < s.size();) out.push_back(fontstore::NextRune(s, i));
   return out;
 }
 

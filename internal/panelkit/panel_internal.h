@@ -160,6 +160,7 @@ raster::Color mix(raster::Color a, raster::Color b, double t);
 // The pen start in 1/64 pixel for text of width64 at logical x.
 int64_t penStart(align a, double x, double scale, int64_t width64);
 
+// The code points of utf8, decoded as faces decode the text they draw.
 std::u32string runes(std::string_view utf8);
 // Unicode White_Space: pasted and formatted text may carry no-break or typographic spaces.
 inline bool isSpace(char32_t c) {
