@@ -199,11 +199,6 @@ class EditorE2ETest : public X11ProductTest {
     return r;
   }
 
-  static void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0) {
-    xcb_test_fake_input(host->Conn(), type, detail, XCB_CURRENT_TIME, host->Screen().root, int16_t(x), int16_t(y), 0);
-    host->Sync();
-  }
-
   static void pointerTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
 
   static void hover(Session& s, int x, int y) {

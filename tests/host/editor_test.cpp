@@ -1,20 +1,11 @@
 // The product's editor the way a host opens it: a view embedded into a host window on a real X
 // server, painted from the host's run loop, and driven by the mouse.
-#include <xcb/xtest.h>
-
 #include "tests/host/x11_fixture.h"
 
 namespace nuvrel::hosttest {
 namespace {
 
-class EditorTest : public X11ProductTest {
- protected:
-  static void pointer(uint8_t type, uint8_t detail, int x, int y) {
-    xcb_test_fake_input(host->Conn(), type, detail, XCB_CURRENT_TIME, host->Screen().root, int16_t(x), int16_t(y), 0);
-    host->Sync();
-  }
-
-};
+class EditorTest : public X11ProductTest {};
 
 TEST_F(EditorTest, OpensPaintsAndTurnsAKnob) {
   auto instance = module->CreateInstance("Tarnwick");
@@ -56,15 +47,15 @@ TEST_F(EditorTest, OpensPaintsAndTurnsAKnob) {
   const int x = geo->dst_x, y = geo->dst_y;
   free(geo);
   const double before = instance->controller->getParamNormalized(0);
-  pointer(XCB_MOTION_NOTIFY, 0, x, y);
+  fake(XCB_MOTION_NOTIFY, 0, x, y);
   frame->Tick();
-  pointer(XCB_BUTTON_PRESS, 1, x, y);
+  fake(XCB_BUTTON_PRESS, 1, x, y);
   frame->Tick();
   for (int dy = 10; dy <= 100; dy += 10) {
-    pointer(XCB_MOTION_NOTIFY, 0, x, y - dy);
+    fake(XCB_MOTION_NOTIFY, 0, x, y - dy);
     frame->Tick();
   }
-  pointer(XCB_BUTTON_RELEASE, 1, x, y - 100);
+  fake(XCB_BUTTON_RELEASE, 1, x, y - 100);
   frame->Tick();
   const double after = instance->controller->getParamNormalized(0);
   EXPECT_GT(after, before + 0.2) << before << " -> " << after;

@@ -3,6 +3,7 @@
 // top-level windows and reads back what the editor shows.
 #include <png.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,12 @@ class X11ProductTest : public BundleTest<productBundle> {
     if (tree && xcb_query_tree_children_length(tree) > 0) found = xcb_query_tree_children(tree)[0];
     free(tree);
     return found;
+  }
+
+  // One input event at root coordinates, as if from the user, delivered before this returns.
+  static void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0) {
+    xcb_test_fake_input(host->Conn(), type, detail, XCB_CURRENT_TIME, host->Screen().root, int16_t(x), int16_t(y), 0);
+    host->Sync();
   }
 
   // The window's pixels as RGBA rows, read back from the 24-bit server; empty on failure.
