@@ -116,13 +116,9 @@ errors::Error Bank::Save(state::Writer& w) {
 errors::Error Bank::Load(state::Reader& r) {
   // One byte more than a valid block, so that a longer stream is told apart.
   std::vector<uint8_t> buf(BlockSize() + 1);
-  size_t got = 0;
-  while (got < buf.size()) {
-    auto n = r.Read(std::span<uint8_t>(buf).subspan(got));
-    if (!n) return n.error();
-    if (*n == 0) break;
-    got += std::min(*n, buf.size() - got);
-  }
+  auto read = state::ReadUpTo(r, buf);
+  if (!read) return read.error();
+  const size_t got = *read;
   if (got == 0) return {};
   if (got != BlockSize() || std::memcmp(buf.data(), blockMagic, sizeof blockMagic) != 0) return errInvalidState;
 

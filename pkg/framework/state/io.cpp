@@ -7,15 +7,22 @@ namespace nuvrel::state {
 
 const errors::Error ErrUnexpectedEOF = errors::New("unexpected EOF");
 
-errors::Error ReadFull(Reader& r, std::span<uint8_t> buf) {
+errors::Result<size_t> ReadUpTo(Reader& r, std::span<uint8_t> buf) {
   size_t done = 0;
   while (done < buf.size()) {
     auto n = r.Read(buf.subspan(done));
-    if (!n) return n.error();
-    if (*n == 0) return ErrUnexpectedEOF;
+    if (!n) return errors::Fail(n.error());
+    if (*n == 0) break;
     // A reader that claims more than it was asked for is not trusted past the buffer.
     done += std::min(*n, buf.size() - done);
   }
+  return done;
+}
+
+errors::Error ReadFull(Reader& r, std::span<uint8_t> buf) {
+  auto n = ReadUpTo(r, buf);
+  if (!n) return n.error();
+  if (*n < buf.size()) return ErrUnexpectedEOF;
   return {};
 }
 

@@ -24,6 +24,8 @@ class Writer {
   virtual errors::Error Write(std::span<const uint8_t> data) = 0;
 };
 
+// Reads until buf is full or the stream ends, and gives the count read.
+errors::Result<size_t> ReadUpTo(Reader& r, std::span<uint8_t> buf);
 // Fills buf completely or fails (ErrUnexpectedEOF when the stream ends first).
 errors::Error ReadFull(Reader& r, std::span<uint8_t> buf);
 

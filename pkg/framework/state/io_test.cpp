@@ -51,6 +51,18 @@ TEST(ReadFullTest, EndAndErrors) {
   EXPECT_FALSE(ReadFull(none, std::span<uint8_t>()));
 }
 
+TEST(ReadUpToTest, StopsAtTheEndOrWhenFull) {
+  std::array<uint8_t, 4> buf{};
+  ScriptedReader shortStream({{1}, {2}}, false);
+  EXPECT_EQ(*ReadUpTo(shortStream, buf), 2u);
+  EXPECT_EQ(buf, (std::array<uint8_t, 4>{1, 2, 0, 0}));
+  ScriptedReader longStream({{1, 2, 3}, {4, 5, 6}}, false);
+  EXPECT_EQ(*ReadUpTo(longStream, buf), 4u);
+  EXPECT_EQ(buf, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+  ScriptedReader failing({{1}}, true);
+  EXPECT_EQ(ReadUpTo(failing, buf).error(), errBroken);
+}
+
 TEST(MemoryStreamTest, WriteThenRead) {
   MemoryWriter w;
   const uint8_t a[] = {1, 2, 3};

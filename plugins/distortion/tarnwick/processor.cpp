@@ -125,13 +125,9 @@ errors::Error processor::SaveCustomState(state::Writer& w) {
 errors::Error processor::LoadCustomState(state::Reader& r) {
   if (edition != feldspanZIP) return bank->Load(r);
   std::array<uint8_t, 3> buf{};
-  size_t got = 0;
-  while (got < buf.size()) {
-    auto n = r.Read(std::span<uint8_t>(buf).subspan(got));
-    if (!n) return n.error();
-    if (*n == 0) break;
-    got += *n;
-  }
+  auto read = state::ReadUpTo(r, buf);
+  if (!read) return read.error();
+  const size_t got = *read;
   if (got == 0) {
     edited->store(0, std::memory_order_release);
     return {};
