@@ -128,7 +128,6 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
     ++gen;
     // Kept alive to the end of this call: the removal may come from inside its own pump.
     std::shared_ptr<native::Window> old = std::move(win);
-    win.reset();
     plugin::TimerStop oldStop = std::move(stop);
     stop = nullptr;
     frame = Frame{};
