@@ -277,7 +277,7 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
     dirty = false;
     const native::Size px = opts.BackingResolution ? win->BackingSize() : win->Size();
     if (px.Width <= 0 || px.Height <= 0) return;
-    if (frame.RGBA.Empty() || frame.RGBA.Width != px.Width || frame.RGBA.Height != px.Height) {
+    if (frame.RGBA.Width != px.Width || frame.RGBA.Height != px.Height) {
       frame.RGBA = raster::NewImage(px.Width, px.Height);
     }
     frame.Logical = content->LogicalSize();
