@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -149,5 +150,20 @@ void Host::DestroyWindow(uint32_t id) {
 }
 
 void Host::Sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
+
+xcb_atom_t Atom(xcb_connection_t* conn, const char* name) {
+  auto* r = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : 0;
+  std::free(r);
+  return atom;
+}
+
+xcb_window_t SelectionOwner(xcb_connection_t* conn, const char* selection) {
+  const xcb_atom_t atom = Atom(conn, selection);
+  auto* r = xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, atom), nullptr);
+  const xcb_window_t owner = r ? r->owner : XCB_NONE;
+  std::free(r);
+  return owner;
+}
 
 }  // namespace nuvrel::xvfb

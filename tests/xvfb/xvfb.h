@@ -62,4 +62,9 @@ class Host {
   const xcb_screen_t* screen_;
 };
 
+// The atom of a name on a connection, interned when new; 0 on failure.
+xcb_atom_t Atom(xcb_connection_t* conn, const char* name);
+// The window owning the named selection, XCB_NONE when none does.
+xcb_window_t SelectionOwner(xcb_connection_t* conn, const char* selection);
+
 }  // namespace nuvrel::xvfb

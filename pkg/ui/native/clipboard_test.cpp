@@ -45,12 +45,7 @@ class Requestor {
   }
   ~Requestor() { xcb_disconnect(conn_); }
 
-  xcb_atom_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, uint16_t(std::strlen(name)), name), nullptr);
-    xcb_atom_t a = r ? r->atom : 0;
-    std::free(r);
-    return a;
-  }
+  xcb_atom_t atom(const char* name) { return xvfb::Atom(conn_, name); }
 
   struct Answer {
     bool ok = false;  // the owner named a property
@@ -223,25 +218,16 @@ TEST_F(ClipboardOwner, ShutdownEndsTheThreadAndCopyingRecovers) {
   EXPECT_EQ(run("xclip -o -selection clipboard"), "after");
 }
 
-xcb_window_t selectionOwner(xcb_connection_t* c) {
-  xcb_atom_t clip = 0;
-  if (x11Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr)})
-    clip = r->atom;
-  x11Reply<xcb_get_selection_owner_reply_t> r(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clip), nullptr));
-  return r ? r->owner : XCB_NONE;
-}
-
 // Offers text through xclip and waits until it owns CLIPBOARD.
 bool offerWithXclip(xvfb::Host& host, const std::string& text, const char* target) {
-  xcb_window_t before = selectionOwner(host.Conn());
+  xcb_window_t before = xvfb::SelectionOwner(host.Conn(), "CLIPBOARD");
   std::string cmd = std::string("xclip -i -selection clipboard -t ") + target;
   FILE* p = popen(cmd.c_str(), "w");
   if (p == nullptr) return false;
   std::fwrite(text.data(), 1, text.size(), p);
   pclose(p);
   return waitUntil([&] {
-    xcb_window_t now = selectionOwner(host.Conn());
+    xcb_window_t now = xvfb::SelectionOwner(host.Conn(), "CLIPBOARD");
     return now != XCB_NONE && now != before && now != clipboardOwnerWindow();
   });
 }

@@ -4,22 +4,11 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "tests/xvfb/xvfb.h"
 
 namespace {
-
-xcb_window_t clipboardOwner(xcb_connection_t* c) {
-  auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
-  const xcb_atom_t clip = a ? a->atom : 0;
-  std::free(a);
-  auto* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clip), nullptr);
-  const xcb_window_t owner = r ? r->owner : XCB_NONE;
-  std::free(r);
-  return owner;
-}
 
 // Exit codes say which step failed; a crash of a thread left in unmapped code ends the
 // process by a signal instead.
@@ -33,9 +22,9 @@ void copyThenUnload() {
   if (lib == nullptr) _exit(4);
   auto copy = reinterpret_cast<bool (*)(const char*)>(dlsym(lib, "nativeCopy"));
   if (copy == nullptr || !copy("unloaded")) _exit(5);
-  if (clipboardOwner((*h)->Conn()) == XCB_NONE) _exit(6);
+  if (nuvrel::xvfb::SelectionOwner((*h)->Conn(), "CLIPBOARD") == XCB_NONE) _exit(6);
   dlclose(lib);
-  const bool released = clipboardOwner((*h)->Conn()) == XCB_NONE;
+  const bool released = nuvrel::xvfb::SelectionOwner((*h)->Conn(), "CLIPBOARD") == XCB_NONE;
   // Wake any owner thread that is still there.
   (*s)->Stop();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -190,12 +189,7 @@ class X11 : public xvfb::ServerSuite {
     return std::vector<xcb_window_t>(ids, ids + xcb_query_tree_children_length(r.get()));
   }
 
-  xcb_atom_t atom(const char* name) {
-    xcb_connection_t* c = host->Conn();
-    x11Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : 0;
-  }
+  xcb_atom_t atom(const char* name) { return xvfb::Atom(host->Conn(), name); }
 
   struct property {
     bool present = false;
