@@ -123,14 +123,14 @@ Plugin::~Plugin() {
 
 Result<Parameter> Plugin::Find(std::string_view name) const {
   using Field = std::string Parameter::*;
-  for (Field f : {&Parameter::title, &Parameter::shortTitle}) {
-    for (const auto& p : parameters_) {
-      if (p.*f == name) return p;
-    }
-  }
-  for (Field f : {&Parameter::title, &Parameter::shortTitle}) {
-    for (const auto& p : parameters_) {
-      if (equalFold(p.*f, name)) return p;
+  using Match = bool (*)(std::string_view, std::string_view);
+  const Match exact = [](std::string_view a, std::string_view b) { return a == b; };
+  // Exact titles, then exact short titles, before either ignoring case.
+  for (Match match : {exact, &equalFold}) {
+    for (Field f : {&Parameter::title, &Parameter::shortTitle}) {
+      for (const auto& p : parameters_) {
+        if (match(p.*f, name)) return p;
+      }
     }
   }
   std::vector<std::string> titles;
