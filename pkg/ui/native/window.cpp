@@ -61,20 +61,20 @@ errors::Result<std::unique_ptr<x11Window>> openChild(std::unique_ptr<x11Display>
   if (!attrs || !geom) return errors::Fail(ErrParentGone);
   if (attrs->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) return errors::Fail(errNotInputOutput);
 
+  const xcb_screen_t* screen = nullptr;
   for (auto it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it)) {
     if (it.data->root == geom->root) {
-      d->screen = it.data;
+      screen = it.data;
       break;
     }
   }
-  if (d->screen == nullptr) return errors::Fail(errScreenNotFound);
+  if (screen == nullptr) return errors::Fail(errScreenNotFound);
 
-  auto visual = x11FindPixelFormat(setup, d->screen, attrs->visual, geom->depth);
+  auto visual = x11FindPixelFormat(setup, screen, attrs->visual, geom->depth);
   if (!visual) return errors::Fail(visual.error());
   d->visual = *visual;
   d->visualID = attrs->visual;
   d->depth = geom->depth;
-  d->colormap = attrs->colormap;
   d->maxRows = x11MaxImageBytes(setup->maximum_request_length);
 
   auto keymap = loadKeyboardMap(c);

@@ -62,11 +62,9 @@ struct x11Atoms {
 
 struct x11Display {
   x11Conn conn;
-  const xcb_screen_t* screen = nullptr;
   pixfmt::Visual visual;
   xcb_visualid_t visualID = 0;
   uint8_t depth = 0;
-  xcb_colormap_t colormap = 0;
   size_t maxRows = 0;  // image bytes one PutImage may carry
 
   x11Keymap keymap;
