@@ -5,7 +5,6 @@
 // multiplies them by its Scale to reach frame pixels. Images hold 8-bit RGBA with straight
 // (not premultiplied) alpha, like every painting layer; filtering premultiplies internally so
 // that transparent surrounds do not bleed their colour into edges.
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
