@@ -33,4 +33,20 @@ class ServerSuite : public ::testing::Test {
   static inline std::string startError;
 };
 
+// A suite whose tests each play the host on a connection of their own.
+class HostSuite : public ServerSuite {
+ protected:
+  // Connects the host and maps its top-level window, the parent, of the given size.
+  void connectHost(int width, int height) {
+    auto h = Host::Connect(server->Display());
+    ASSERT_TRUE(h.has_value()) << h.error().Text();
+    host = std::move(*h);
+    parent = host->CreateWindow(width, height);
+    ASSERT_NE(parent, 0u);
+  }
+
+  std::unique_ptr<Host> host;
+  xcb_window_t parent = 0;
+};
+
 }  // namespace nuvrel::xvfb

@@ -109,7 +109,7 @@ bool waitUntil(auto cond) {
   return cond();
 }
 
-class ClipboardOwner : public xvfb::ServerSuite {
+class ClipboardOwner : public xvfb::HostSuite {
  protected:
   static void TearDownTestSuite() {
     clipboardShutdown();
@@ -236,10 +236,7 @@ class Paste : public ClipboardOwner {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ClipboardOwner::SetUp());
-    auto h = xvfb::Host::Connect(server->Display());
-    ASSERT_TRUE(h.has_value()) << h.error().Text();
-    host = std::move(*h);
-    parent = host->CreateWindow(200, 100);
+    ASSERT_NO_FATAL_FAILURE(connectHost(200, 100));
     window = open();
     ASSERT_TRUE(window);
   }
@@ -273,8 +270,6 @@ class Paste : public ClipboardOwner {
     return pasted[0];
   }
 
-  std::unique_ptr<xvfb::Host> host;
-  xcb_window_t parent = 0;
   std::unique_ptr<Window> window;
   std::vector<Event> pasted;
 };

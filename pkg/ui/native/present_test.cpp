@@ -136,16 +136,12 @@ struct rgba {
 };
 
 // A host window with one child window in it, on a server of the suite's depth.
-class Presenting : public xvfb::ServerSuite {
+class Presenting : public xvfb::HostSuite {
  protected:
   static void startAtDepth(int depth) { startServer({.Width = 320, .Height = 240, .Depth = depth}); }
 
   void open(native::Size size) {
-    auto h = xvfb::Host::Connect(server->Display());
-    ASSERT_TRUE(h.has_value()) << h.error().Text();
-    host = std::move(*h);
-    parent = host->CreateWindow(200, 150);
-    ASSERT_NE(parent, 0u);
+    ASSERT_NO_FATAL_FAILURE(connectHost(200, 150));
     auto w = Open("X11EmbedWindowID", parent,
                   Options{.Size = size, .Handler = [this](Window&, Event ev) {
                             got.push_back(ev.Kind);
@@ -176,8 +172,6 @@ class Presenting : public xvfb::ServerSuite {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
   }
 
-  std::unique_ptr<xvfb::Host> host;
-  xcb_window_t parent = 0;
   std::unique_ptr<Window> win;
   std::vector<EventKind> got;
 };

@@ -156,15 +156,11 @@ TEST(Open, RejectsBadArgumentsBeforeConnecting) {
 }
 
 // One 24-bit server per test binary; the test plays the host on a connection of its own.
-class X11 : public xvfb::ServerSuite {
+class X11 : public xvfb::HostSuite {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ServerSuite::SetUp());
-    auto h = xvfb::Host::Connect(server->Display());
-    ASSERT_TRUE(h.has_value()) << h.error().Text();
-    host = std::move(*h);
-    parent = host->CreateWindow(200, 100);
-    ASSERT_NE(parent, 0u);
+    ASSERT_NO_FATAL_FAILURE(HostSuite::SetUp());
+    connectHost(200, 100);
   }
 
   std::unique_ptr<Window> open(Options opts) {
@@ -225,8 +221,6 @@ class X11 : public xvfb::ServerSuite {
     return nullptr;
   }
 
-  std::unique_ptr<xvfb::Host> host;
-  xcb_window_t parent = 0;
   std::vector<EventKind> got;
 };
 
