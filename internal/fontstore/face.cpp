@@ -44,7 +44,7 @@ int64_t walk(FT_Face face, std::string_view text, int64_t pen, Fn&& fn) {
   bool kerning = FT_HAS_KERNING(face);
   FT_UInt prev = 0;
   for (size_t i = 0; i < text.size();) {
-    FT_UInt gi = FT_Get_Char_Index(face, NextRune(text, i));
+    FT_UInt gi = FT_Get_Char_Index(face, text::NextRune(text, i));
     if (kerning && prev && gi) {
       FT_Vector delta{};
       if (FT_Get_Kerning(face, prev, gi, FT_KERNING_UNFITTED, &delta) == 0) pen += delta.x;
@@ -58,37 +58,6 @@ int64_t walk(FT_Face face, std::string_view text, int64_t pen, Fn&& fn) {
 }
 
 }  // namespace
-
-char32_t NextRune(std::string_view s, size_t& i) {
-  uint8_t c = uint8_t(s[i]);
-  if (c < 0x80) {
-    i++;
-    return c;
-  }
-  // Continuation bytes that follow the lead byte; 0 marks a byte that cannot lead.
-  int n = c >= 0xF5 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : 0;
-  if (n == 0 || s.size() - i <= size_t(n)) {
-    i++;
-    return 0xFFFD;
-  }
-  char32_t r = c & (0x3F >> n);
-  for (int k = 1; k <= n; k++) {
-    uint8_t t = uint8_t(s[i + size_t(k)]);
-    if ((t & 0xC0) != 0x80) {
-      i++;
-      return 0xFFFD;
-    }
-    r = (r << 6) | (t & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are malformed.
-  static constexpr char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-  if (r < minimum[n] || (r >= 0xD800 && r <= 0xDFFF) || r > 0x10FFFF) {
-    i++;
-    return 0xFFFD;
-  }
-  i += size_t(n) + 1;
-  return r;
-}
 
 Face::Face(std::span<const uint8_t> data, double pixelSize) {
   FT_Face f = nullptr;

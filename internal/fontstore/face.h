@@ -14,10 +14,6 @@
 
 namespace nuvrel::fontstore {
 
-// Decodes the code point at s[i] (i below s.size()) and moves i past it, the way faces read
-// their text: a malformed byte gives U+FFFD and moves one byte.
-char32_t NextRune(std::string_view s, size_t& i);
-
 class Face {
  public:
   // Parses data, which must outlive the face (the built-in arrays do), at pixelSize pixels

@@ -3,12 +3,13 @@
 
 #include "internal/fontstore/fontstore.h"
 #include "internal/panelkit/panel_internal.h"
+#include "pkg/text/text.h"
 
 namespace nuvrel::panelkit {
 
 std::u32string runes(std::string_view s) {
   std::u32string out;
-  for (size_t i = 0; i < s.size();) out.push_back(fontstore::NextRune(s, i));
+  for (size_t i = 0; i < s.size();) out.push_back(text::NextRune(s, i));
   return out;
 }
 

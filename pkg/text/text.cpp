@@ -25,11 +25,7 @@ std::string Sprintf(const char* fmt, ...) {
   return out;
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i. Invalid or
-// truncated sequences yield U+FFFD and consume one byte.
-char32_t decodeUTF8(std::string_view s, size_t& i) {
+char32_t NextRune(std::string_view s, size_t& i) {
   auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) {
     ++i;
@@ -64,6 +60,9 @@ char32_t decodeUTF8(std::string_view s, size_t& i) {
   return cp;
 }
 
+namespace {
+
+
 void appendUTF8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -96,7 +95,7 @@ std::string Quote(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     size_t start = i;
-    char32_t cp = decodeUTF8(s, i);
+    char32_t cp = NextRune(s, i);
     bool invalid = cp == 0xFFFD && !(i - start == 3 && s.substr(start, 3) == "\xEF\xBF\xBD");
     if (invalid) {
       out += Sprintf("\\x%02x", static_cast<unsigned char>(s[start]));
@@ -188,7 +187,7 @@ std::u16string ToUTF16(std::string_view s) {
   std::u16string out;
   size_t i = 0;
   while (i < s.size()) {
-    char32_t cp = decodeUTF8(s, i);
+    char32_t cp = NextRune(s, i);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));

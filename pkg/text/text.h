@@ -30,6 +30,10 @@ void putUTF16(char16_t* field, size_t n, std::string_view s);
 // The units before the first zero (or all n) as UTF-8; unpaired surrogates become U+FFFD.
 std::string takeUTF16(const char16_t* field, size_t n);
 
+// The code point of the UTF-8 sequence at s[i], advancing i past it. A byte that does not start
+// a valid, shortest-form sequence reads as U+FFFD and is passed on its own.
+char32_t NextRune(std::string_view s, size_t& i);
+
 // UTF-8 decoding used by the converters: invalid bytes decode as U+FFFD, one byte each.
 std::u16string ToUTF16(std::string_view s);
 std::string FromUTF16(std::u16string_view s);
