@@ -94,6 +94,8 @@ inline bool SameID(const void* iid, const InterfaceID& id) {
 inline constexpr InterfaceID FUnknownIID = MakeInterfaceID(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 inline constexpr InterfaceID IPluginBaseIID = MakeInterfaceID(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);
 inline constexpr InterfaceID IPluginFactoryIID = MakeInterfaceID(0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F);
+inline constexpr InterfaceID IPluginFactory2IID = MakeInterfaceID(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
+inline constexpr InterfaceID IPluginFactory3IID = MakeInterfaceID(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
 inline constexpr InterfaceID IComponentIID = MakeInterfaceID(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
 inline constexpr InterfaceID IAudioProcessorIID = MakeInterfaceID(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
 inline constexpr InterfaceID IEditControllerIID = MakeInterfaceID(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
@@ -132,6 +134,13 @@ inline constexpr int32 kManyInstances = 0x7FFFFFFF;
 inline constexpr int kClassCategorySize = 32;
 inline constexpr int kClassNameSize = 64;
 inline constexpr const char* kAudioEffectClassCategory = "Audio Module Class";
+
+// PClassInfo2 and PClassInfoW
+inline constexpr int kClassVendorSize = 64;
+inline constexpr int kClassVersionSize = 64;
+inline constexpr int kClassSubCategoriesSize = 128;
+// The interface version these records follow, reported to hosts as each class's SDK version.
+inline constexpr const char* kInterfaceVersionString = "VST 3.7.2";
 
 // Media types, bus directions, bus types and bus flags
 inline constexpr MediaType kAudio = 0;
@@ -298,6 +307,30 @@ struct PClassInfo {
   int32 cardinality;
   char8 category[kClassCategorySize];
   char8 name[kClassNameSize];
+};
+
+struct PClassInfo2 {
+  TUID cid;
+  int32 cardinality;
+  char8 category[kClassCategorySize];
+  char8 name[kClassNameSize];
+  uint32 classFlags;
+  char8 subCategories[kClassSubCategoriesSize];
+  char8 vendor[kClassVendorSize];
+  char8 version[kClassVersionSize];
+  char8 sdkVersion[kClassVersionSize];
+};
+
+struct PClassInfoW {
+  TUID cid;
+  int32 cardinality;
+  char8 category[kClassCategorySize];
+  char16 name[kClassNameSize];
+  uint32 classFlags;
+  char8 subCategories[kClassSubCategoriesSize];
+  char16 vendor[kClassVendorSize];
+  char16 version[kClassVersionSize];
+  char16 sdkVersion[kClassVersionSize];
 };
 
 struct BusInfo {
@@ -496,6 +529,7 @@ struct ProcessData {
 
 // The sizes hosts were built with on x86-64 Linux.
 static_assert(sizeof(PFactoryInfo) == 452 && sizeof(PClassInfo) == 116);
+static_assert(sizeof(PClassInfo2) == 440 && sizeof(PClassInfoW) == 696);
 static_assert(sizeof(BusInfo) == 276 && sizeof(RoutingInfo) == 12);
 static_assert(sizeof(ParameterInfo) == 792 && sizeof(UnitInfo) == 268 && sizeof(ProgramListInfo) == 264);
 static_assert(sizeof(ViewRect) == 16 && sizeof(ProcessSetup) == 24 && sizeof(AudioBusBuffers) == 24);
@@ -508,6 +542,8 @@ static_assert(sizeof(ProcessContext) == 112 && sizeof(Event) == 48 && sizeof(Pro
 struct FUnknown;
 struct IPluginBase;
 struct IPluginFactory;
+struct IPluginFactory2;
+struct IPluginFactory3;
 struct IComponent;
 struct IAudioProcessor;
 struct IEditController;
@@ -556,6 +592,37 @@ struct IPluginFactoryVtbl {
 };
 struct IPluginFactory {
   const IPluginFactoryVtbl* lpVtbl;
+};
+
+struct IPluginFactory2Vtbl {
+  tresult (*queryInterface)(IPluginFactory2* self, const TUID iid, void** obj);
+  uint32 (*addRef)(IPluginFactory2* self);
+  uint32 (*release)(IPluginFactory2* self);
+  tresult (*getFactoryInfo)(IPluginFactory2* self, PFactoryInfo* info);
+  int32 (*countClasses)(IPluginFactory2* self);
+  tresult (*getClassInfo)(IPluginFactory2* self, int32 index, PClassInfo* info);
+  tresult (*createInstance)(IPluginFactory2* self, FIDString cid, FIDString iid, void** obj);
+  tresult (*getClassInfo2)(IPluginFactory2* self, int32 index, PClassInfo2* info);
+};
+struct IPluginFactory2 {
+  const IPluginFactory2Vtbl* lpVtbl;
+};
+
+// Each factory table extends the one before it, so one table of this shape answers all three.
+struct IPluginFactory3Vtbl {
+  tresult (*queryInterface)(IPluginFactory3* self, const TUID iid, void** obj);
+  uint32 (*addRef)(IPluginFactory3* self);
+  uint32 (*release)(IPluginFactory3* self);
+  tresult (*getFactoryInfo)(IPluginFactory3* self, PFactoryInfo* info);
+  int32 (*countClasses)(IPluginFactory3* self);
+  tresult (*getClassInfo)(IPluginFactory3* self, int32 index, PClassInfo* info);
+  tresult (*createInstance)(IPluginFactory3* self, FIDString cid, FIDString iid, void** obj);
+  tresult (*getClassInfo2)(IPluginFactory3* self, int32 index, PClassInfo2* info);
+  tresult (*getClassInfoUnicode)(IPluginFactory3* self, int32 index, PClassInfoW* info);
+  tresult (*setHostContext)(IPluginFactory3* self, FUnknown* context);
+};
+struct IPluginFactory3 {
+  const IPluginFactory3Vtbl* lpVtbl;
 };
 
 struct IComponentVtbl {

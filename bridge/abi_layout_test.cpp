@@ -80,6 +80,8 @@ static_assert(sizeof(long long) == sizeof(int64_t) && alignof(long long) == alig
 
 NUVREL_MAP(sb::PFactoryInfo, PFactoryInfo)
 NUVREL_MAP(sb::PClassInfo, PClassInfo)
+NUVREL_MAP(sb::PClassInfo2, PClassInfo2)
+NUVREL_MAP(sb::PClassInfoW, PClassInfoW)
 NUVREL_MAP(sv::BusInfo, BusInfo)
 NUVREL_MAP(sv::RoutingInfo, RoutingInfo)
 NUVREL_MAP(sv::ParameterInfo, ParameterInfo)
@@ -105,6 +107,8 @@ NUVREL_MAP(sv::ProcessData, ProcessData)
 NUVREL_MAP(sb::FUnknown, FUnknown)
 NUVREL_MAP(sb::IPluginBase, IPluginBase)
 NUVREL_MAP(sb::IPluginFactory, IPluginFactory)
+NUVREL_MAP(sb::IPluginFactory2, IPluginFactory2)
+NUVREL_MAP(sb::IPluginFactory3, IPluginFactory3)
 NUVREL_MAP(sb::IBStream, IBStream)
 NUVREL_MAP(sv::IComponent, IComponent)
 NUVREL_MAP(sv::IAudioProcessor, IAudioProcessor)
@@ -195,6 +199,22 @@ TEST(FunctionTables, PluginSideInterfaces) {
   EXPECT_SLOT(sb::IPluginFactory, IPluginFactory, countClasses);
   EXPECT_SLOT(sb::IPluginFactory, IPluginFactory, getClassInfo);
   EXPECT_SLOT(sb::IPluginFactory, IPluginFactory, createInstance);
+
+  EXPECT_UNKNOWN_SLOTS(sb::IPluginFactory2, IPluginFactory2);
+  EXPECT_SLOT(sb::IPluginFactory2, IPluginFactory2, getFactoryInfo);
+  EXPECT_SLOT(sb::IPluginFactory2, IPluginFactory2, countClasses);
+  EXPECT_SLOT(sb::IPluginFactory2, IPluginFactory2, getClassInfo);
+  EXPECT_SLOT(sb::IPluginFactory2, IPluginFactory2, createInstance);
+  EXPECT_SLOT(sb::IPluginFactory2, IPluginFactory2, getClassInfo2);
+
+  EXPECT_UNKNOWN_SLOTS(sb::IPluginFactory3, IPluginFactory3);
+  EXPECT_SLOT(sb::IPluginFactory3, IPluginFactory3, getFactoryInfo);
+  EXPECT_SLOT(sb::IPluginFactory3, IPluginFactory3, countClasses);
+  EXPECT_SLOT(sb::IPluginFactory3, IPluginFactory3, getClassInfo);
+  EXPECT_SLOT(sb::IPluginFactory3, IPluginFactory3, createInstance);
+  EXPECT_SLOT(sb::IPluginFactory3, IPluginFactory3, getClassInfo2);
+  EXPECT_SLOT(sb::IPluginFactory3, IPluginFactory3, getClassInfoUnicode);
+  EXPECT_SLOT(sb::IPluginFactory3, IPluginFactory3, setHostContext);
 
   EXPECT_UNKNOWN_SLOTS(sv::IComponent, IComponent);
   EXPECT_SLOT(sv::IComponent, IComponent, initialize);
@@ -364,6 +384,22 @@ TEST(Records, FactoryAndClassInfo) {
   EXPECT_FIELD(sb::PClassInfo, PClassInfo, cardinality);
   EXPECT_FIELD(sb::PClassInfo, PClassInfo, category);
   EXPECT_FIELD(sb::PClassInfo, PClassInfo, name);
+
+  EXPECT_SHAPE(sb::PClassInfo2, PClassInfo2);
+  EXPECT_SHAPE(sb::PClassInfoW, PClassInfoW);
+#define NUVREL_CLASS_INFO_FIELDS(official, ours)         \
+  EXPECT_FIELD(official, ours, cid);                     \
+  EXPECT_FIELD(official, ours, cardinality);             \
+  EXPECT_FIELD(official, ours, category);                \
+  EXPECT_FIELD(official, ours, name);                    \
+  EXPECT_FIELD(official, ours, classFlags);              \
+  EXPECT_FIELD(official, ours, subCategories);           \
+  EXPECT_FIELD(official, ours, vendor);                  \
+  EXPECT_FIELD(official, ours, version);                 \
+  EXPECT_FIELD(official, ours, sdkVersion)
+  NUVREL_CLASS_INFO_FIELDS(sb::PClassInfo2, PClassInfo2);
+  NUVREL_CLASS_INFO_FIELDS(sb::PClassInfoW, PClassInfoW);
+#undef NUVREL_CLASS_INFO_FIELDS
 
   static_assert(std::is_same_v<abi::TUID, OursT<sb::TUID>>);
   EXPECT_EQ(sizeof(abi::TUID), 16u);
@@ -552,6 +588,8 @@ TEST(InterfaceIDs, MatchOfficialBytes) {
       {"FUnknown", abi::FUnknownIID, sb::FUnknown_iid},
       {"IPluginBase", abi::IPluginBaseIID, sb::IPluginBase_iid},
       {"IPluginFactory", abi::IPluginFactoryIID, sb::IPluginFactory_iid},
+      {"IPluginFactory2", abi::IPluginFactory2IID, sb::IPluginFactory2_iid},
+      {"IPluginFactory3", abi::IPluginFactory3IID, sb::IPluginFactory3_iid},
       {"IComponent", abi::IComponentIID, sv::IComponent_iid},
       {"IAudioProcessor", abi::IAudioProcessorIID, sv::IAudioProcessor_iid},
       {"IEditController", abi::IEditControllerIID, sv::IEditController_iid},
@@ -613,6 +651,9 @@ TEST(Constants, MatchOfficialValues) {
       {"kManyInstances", abi::kManyInstances, sb::PClassInfo::kManyInstances},
       {"kClassCategorySize", abi::kClassCategorySize, sb::PClassInfo::kCategorySize},
       {"kClassNameSize", abi::kClassNameSize, sb::PClassInfo::kNameSize},
+      {"kClassVendorSize", abi::kClassVendorSize, sb::PClassInfo2::kVendorSize},
+      {"kClassVersionSize", abi::kClassVersionSize, sb::PClassInfo2::kVersionSize},
+      {"kClassSubCategoriesSize", abi::kClassSubCategoriesSize, sb::PClassInfo2::kSubCategoriesSize},
       {"kAudio", abi::kAudio, sv::kAudio},
       {"kEvent", abi::kEvent, sv::kEvent},
       {"kInput", abi::kInput, sv::kInput},
@@ -700,6 +741,7 @@ TEST(Constants, MatchOfficialValues) {
   EXPECT_EQ(std::string_view(abi::kPlatformTypeX11EmbedWindowID), sb::kPlatformTypeX11EmbedWindowID);
   EXPECT_EQ(std::string_view(abi::kEditorViewType), sv::ViewType::kEditor);
   EXPECT_EQ(std::string_view(abi::kAudioEffectClassCategory), kVstAudioEffectClass);
+  EXPECT_EQ(std::string_view(abi::kInterfaceVersionString), kVstVersionString);
 }
 
 }  // namespace

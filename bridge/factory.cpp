@@ -1,7 +1,9 @@
 // The module's exports and its one shared factory object.
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 
 #include "bridge/component_object.h"
 #include "pkg/plugin/classes.h"
@@ -15,7 +17,7 @@ namespace nuvrel::bridge {
 void registerModule();
 
 struct PluginFactory {
-  const abi::IPluginFactoryVtbl* lpVtbl;
+  const abi::IPluginFactory3Vtbl* lpVtbl;
   std::atomic<int32_t> refCount;
 };
 
@@ -23,11 +25,13 @@ namespace {
 
 std::atomic<PluginFactory*> globalFactory{nullptr};
 
-PluginFactory* of(abi::IPluginFactory* self) { return reinterpret_cast<PluginFactory*>(self); }
+PluginFactory* of(abi::IPluginFactory3* self) { return reinterpret_cast<PluginFactory*>(self); }
 
-abi::tresult factoryQueryInterface(abi::IPluginFactory* self, const abi::TUID iid, void** out) {
+abi::tresult factoryQueryInterface(abi::IPluginFactory3* self, const abi::TUID iid, void** out) {
   if (!iid || !out) return abi::kInvalidArgument;
-  if (abi::SameID(iid, abi::FUnknownIID) || abi::SameID(iid, abi::IPluginFactoryIID)) {
+  for (const abi::InterfaceID* id :
+       {&abi::FUnknownIID, &abi::IPluginFactoryIID, &abi::IPluginFactory2IID, &abi::IPluginFactory3IID}) {
+    if (!abi::SameID(iid, *id)) continue;
     *out = self;
     of(self)->refCount.fetch_add(1);
     return abi::kResultOk;
@@ -36,9 +40,9 @@ abi::tresult factoryQueryInterface(abi::IPluginFactory* self, const abi::TUID ii
   return abi::kNoInterface;
 }
 
-uint32_t factoryAddRef(abi::IPluginFactory* self) { return uint32_t(of(self)->refCount.fetch_add(1) + 1); }
+uint32_t factoryAddRef(abi::IPluginFactory3* self) { return uint32_t(of(self)->refCount.fetch_add(1) + 1); }
 
-uint32_t factoryRelease(abi::IPluginFactory* self) {
+uint32_t factoryRelease(abi::IPluginFactory3* self) {
   PluginFactory* f = of(self);
   const int32_t left = f->refCount.fetch_sub(1) - 1;
   if (left == 0) {
@@ -49,7 +53,7 @@ uint32_t factoryRelease(abi::IPluginFactory* self) {
   return uint32_t(left);
 }
 
-abi::tresult getFactoryInfo(abi::IPluginFactory*, abi::PFactoryInfo* info) {
+abi::tresult getFactoryInfo(abi::IPluginFactory3*, abi::PFactoryInfo* info) {
   if (!info) return abi::kInvalidArgument;
   return plugin::Guard<abi::tresult>("GetFactoryInfo", abi::kResultOk, [&] {
     const plugin::FactoryInfo& fi = plugin::GetFactoryInfo();
@@ -61,16 +65,19 @@ abi::tresult getFactoryInfo(abi::IPluginFactory*, abi::PFactoryInfo* info) {
   });
 }
 
-int32_t countClasses(abi::IPluginFactory*) {
+int32_t countClasses(abi::IPluginFactory3*) {
   return plugin::Guard<int32_t>("CountClasses", 0, [] {
     const plugin::ClassList* c = plugin::Classes();
     return c ? int32_t(c->size()) : 0;
   });
 }
 
-abi::tresult getClassInfo(abi::IPluginFactory*, int32_t index, abi::PClassInfo* info) {
+// The three class-info calls share one shape: check the record, zero it, find the class and
+// let fill write what the record holds. Faults answer kResultFalse.
+template <class Record, class Fill>
+abi::tresult classInfo(const char* label, int32_t index, Record* info, Fill fill) {
   if (!info) return abi::kInvalidArgument;
-  return plugin::Guard<abi::tresult>("GetClassInfo", abi::kResultFalse, [&] {
+  return plugin::Guard<abi::tresult>(label, abi::kResultFalse, [&] {
     std::memset(info, 0, sizeof *info);
     const plugin::ClassList* c = plugin::Classes();
     if (!c || index < 0 || size_t(index) >= c->size()) return abi::kResultFalse;
@@ -78,12 +85,46 @@ abi::tresult getClassInfo(abi::IPluginFactory*, int32_t index, abi::PClassInfo* 
     std::memcpy(info->cid, fc.cid.data(), 16);
     info->cardinality = abi::kManyInstances;
     std::memcpy(info->category, abi::kAudioEffectClassCategory, std::strlen(abi::kAudioEffectClassCategory));
-    text::copyStringToChar8(info->name, sizeof info->name, fc.name);
+    fill(fc);
     return abi::kResultOk;
   });
 }
 
-abi::tresult createInstance(abi::IPluginFactory*, abi::FIDString cid, abi::FIDString iid, void** out) {
+// A class without a vendor of its own is filed under the factory's.
+const std::string& classVendor(const plugin::factoryClass& fc) {
+  return fc.info.Vendor.empty() ? plugin::GetFactoryInfo().Vendor : fc.info.Vendor;
+}
+
+abi::tresult getClassInfo(abi::IPluginFactory3*, int32_t index, abi::PClassInfo* info) {
+  return classInfo("GetClassInfo", index, info, [&](const plugin::factoryClass& fc) {
+    text::copyStringToChar8(info->name, sizeof info->name, fc.info.Name);
+  });
+}
+
+abi::tresult getClassInfo2(abi::IPluginFactory3*, int32_t index, abi::PClassInfo2* info) {
+  return classInfo("GetClassInfo2", index, info, [&](const plugin::factoryClass& fc) {
+    text::copyStringToChar8(info->name, sizeof info->name, fc.info.Name);
+    text::copyStringToChar8(info->subCategories, sizeof info->subCategories, fc.info.Category);
+    text::copyStringToChar8(info->vendor, sizeof info->vendor, classVendor(fc));
+    text::copyStringToChar8(info->version, sizeof info->version, fc.info.Version);
+    text::copyStringToChar8(info->sdkVersion, sizeof info->sdkVersion, abi::kInterfaceVersionString);
+  });
+}
+
+abi::tresult getClassInfoUnicode(abi::IPluginFactory3*, int32_t index, abi::PClassInfoW* info) {
+  return classInfo("GetClassInfoUnicode", index, info, [&](const plugin::factoryClass& fc) {
+    text::putUTF16(info->name, std::size(info->name), fc.info.Name);
+    text::copyStringToChar8(info->subCategories, sizeof info->subCategories, fc.info.Category);
+    text::putUTF16(info->vendor, std::size(info->vendor), classVendor(fc));
+    text::putUTF16(info->version, std::size(info->version), fc.info.Version);
+    text::putUTF16(info->sdkVersion, std::size(info->sdkVersion), abi::kInterfaceVersionString);
+  });
+}
+
+// The module needs nothing from the host's context.
+abi::tresult setHostContext(abi::IPluginFactory3*, abi::FUnknown*) { return abi::kResultOk; }
+
+abi::tresult createInstance(abi::IPluginFactory3*, abi::FIDString cid, abi::FIDString iid, void** out) {
   if (!out) return abi::kInvalidArgument;
   *out = nullptr;
   if (!cid || !iid) return abi::kInvalidArgument;
@@ -103,8 +144,9 @@ abi::tresult createInstance(abi::IPluginFactory*, abi::FIDString cid, abi::FIDSt
   return abi::kResultOk;
 }
 
-const abi::IPluginFactoryVtbl factoryVtbl = {
-    factoryQueryInterface, factoryAddRef, factoryRelease, getFactoryInfo, countClasses, getClassInfo, createInstance,
+const abi::IPluginFactory3Vtbl factoryVtbl = {
+    factoryQueryInterface, factoryAddRef,      factoryRelease,      getFactoryInfo, countClasses,
+    getClassInfo,          createInstance,     getClassInfo2,       getClassInfoUnicode, setHostContext,
 };
 
 }  // namespace

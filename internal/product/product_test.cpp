@@ -39,7 +39,7 @@ TEST(Registration, FailuresLeaveTheEarlierListInForce) {
   EXPECT_TRUE(errors::Is(plugin::RegisterClasses({fake("")}), framework::ErrEmptyPluginID));
 
   ASSERT_EQ(before->size(), 2u);
-  EXPECT_EQ((*before)[1].name, "Two");
+  EXPECT_EQ((*before)[1].info.Name, "Two");
   EXPECT_EQ((*before)[1].cid, framework::generateDeterministicUID("a.two"));
 }
 

@@ -33,7 +33,7 @@ Error RegisterClasses(const std::vector<std::shared_ptr<Plugin>>& plugins) {
         return errors::New(
             text::Sprintf("register class %d: duplicate class ID for %s", int(i), text::Quote(info.ID).c_str()));
     }
-    list->push_back(factoryClass{p, cid, info.Name});
+    list->push_back(factoryClass{p, cid, info});
   }
   std::lock_guard lock(retiredMu);
   retired.emplace_back(list.get());

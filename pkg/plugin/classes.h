@@ -19,7 +19,7 @@ struct FactoryInfo {
 struct factoryClass {
   std::shared_ptr<Plugin> plugin;
   std::array<uint8_t, 16> cid{};
-  std::string name;
+  Info info;  // as the plug-in described itself at registration
 };
 
 using ClassList = std::vector<factoryClass>;

@@ -40,6 +40,53 @@ TEST_F(FactoryTest, ThreeClassesWithDerivedIDs) {
   }
 }
 
+// Hosts file classes by the extended answers: without them every class lands in no folder.
+TEST_F(FactoryTest, ExtendedFactoriesFileEveryClass) {
+  auto f2 = rh::QueryInterface<sb::IPluginFactory2>(module->Factory());
+  auto f3 = rh::QueryInterface<sb::IPluginFactory3>(module->Factory());
+  ASSERT_TRUE(f2);
+  ASSERT_TRUE(f3);
+  EXPECT_EQ(f3->setHostContext(module->Factory()), sb::kResultOk);
+  EXPECT_EQ(f3->setHostContext(nullptr), sb::kResultOk);
+  const auto classes = module->Classes();
+  ASSERT_EQ(classes.size(), 3u);
+  for (const auto& c : classes) {
+    sb::PClassInfo2 info2;
+    ASSERT_EQ(f2->getClassInfo2(c.index, &info2), sb::kResultOk) << c.name;
+    EXPECT_EQ(std::memcmp(info2.cid, c.cid.data(), 16), 0) << c.name;
+    EXPECT_EQ(info2.cardinality, sb::PClassInfo::kManyInstances);
+    EXPECT_STREQ(info2.category, "Audio Module Class");
+    EXPECT_EQ(info2.name, c.name);
+    EXPECT_EQ(info2.classFlags, 0u);
+    EXPECT_STREQ(info2.subCategories, "Fx|Distortion");
+    EXPECT_STREQ(info2.vendor, "Quillfen");
+    EXPECT_STREQ(info2.version, "1.0.0");
+    EXPECT_STREQ(info2.sdkVersion, kVstVersionString);
+
+    sb::PClassInfoW infoW;
+    ASSERT_EQ(f3->getClassInfoUnicode(c.index, &infoW), sb::kResultOk) << c.name;
+    EXPECT_EQ(std::memcmp(infoW.cid, c.cid.data(), 16), 0) << c.name;
+    EXPECT_STREQ(infoW.category, "Audio Module Class");
+    EXPECT_EQ(rh::FromString128(infoW.name, 64), c.name);
+    EXPECT_EQ(infoW.classFlags, 0u);
+    EXPECT_STREQ(infoW.subCategories, "Fx|Distortion");
+    EXPECT_EQ(rh::FromString128(infoW.vendor, 64), "Quillfen");
+    EXPECT_EQ(rh::FromString128(infoW.version, 64), "1.0.0");
+    EXPECT_EQ(rh::FromString128(infoW.sdkVersion, 64), kVstVersionString);
+  }
+  for (int index : {3, -1}) {
+    sb::PClassInfo2 info2;
+    std::memset(static_cast<void*>(&info2), 0xAB, sizeof info2);
+    EXPECT_EQ(f2->getClassInfo2(index, &info2), sb::kResultFalse);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&info2);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof info2, [](uint8_t b) { return b == 0; })) << index;
+    sb::PClassInfoW infoW;
+    EXPECT_EQ(f3->getClassInfoUnicode(index, &infoW), sb::kResultFalse);
+  }
+  EXPECT_EQ(f2->getClassInfo2(0, nullptr), sb::kInvalidArgument);
+  EXPECT_EQ(f3->getClassInfoUnicode(0, nullptr), sb::kInvalidArgument);
+}
+
 TEST_F(FactoryTest, ClassInfoOutOfRangeIsZeroed) {
   for (int index : {3, -1}) {
     sb::PClassInfo info;

@@ -10,7 +10,8 @@ namespace nuvrel::framework {
 
 extern const errors::Error ErrEmptyPluginID;  // "plugin ID cannot be empty"
 
-// A plug-in class's description. Only ID (as the class ID) and Name reach the host.
+// A plug-in class's description as hosts file it: ID becomes the class ID; Category is the
+// host's sub-category text ("Fx|Distortion").
 struct Info {
   std::string ID;
   std::string Name;
