@@ -175,7 +175,12 @@ std::unique_ptr<plugin::EditorView> NewView(plugin::EditorContext& ctx, std::uni
 }
 
 std::unique_ptr<plugin::EditorView> NewEditor(plugin::EditorContext& ctx, const Source& source, Layout layout) {
-  auto panel = New(std::make_shared<editorkit::HostParams>(ctx.Parameters), source, std::move(layout));
+  return NewEditor(ctx, std::make_shared<editorkit::HostParams>(ctx.Parameters), source, std::move(layout));
+}
+
+std::unique_ptr<plugin::EditorView> NewEditor(plugin::EditorContext& ctx, std::shared_ptr<editorkit::Params> params,
+                                              const Source& source, Layout layout) {
+  auto panel = New(std::move(params), source, std::move(layout));
   if (!panel) {
     logText(panel.error().Text());
     return nullptr;

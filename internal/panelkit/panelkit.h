@@ -162,5 +162,8 @@ std::unique_ptr<plugin::EditorView> NewView(plugin::EditorContext& ctx, std::uni
 // The editor for an effect's CreateEditor: builds a panel over the context's parameters and
 // runs it in an editor kit view. A layout that does not build is logged and gives no editor.
 std::unique_ptr<plugin::EditorView> NewEditor(plugin::EditorContext& ctx, const Source& source, Layout layout);
+// The same with the panel's host edits going through params (wrapping the context's own).
+std::unique_ptr<plugin::EditorView> NewEditor(plugin::EditorContext& ctx, std::shared_ptr<editorkit::Params> params,
+                                              const Source& source, Layout layout);
 
 }  // namespace nuvrel::panelkit

@@ -86,8 +86,12 @@ class componentImpl {
 
   void mapAudioBuffers(process::Context& ctx, const abi::ProcessData& data);
   void collectParameterChanges(process::Context& ctx, abi::IParameterChanges* changes);
+  void collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, uint32_t id, int32_t index);
   void processSampleAccurate(process::Context& ctx, abi::ProcessData& data);
-  void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group);
+  void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group,
+                             abi::IParameterChanges* out);
+  // Tells the host, through the block's output changes, what a program switch moved.
+  void reportMoved(abi::IParameterChanges* out, int32_t offset);
   void processChunk(process::Context& ctx, abi::ProcessData& data, int32_t start, int32_t end);
   void collectInputEvents(abi::IEventList* list);
   void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
@@ -110,6 +114,10 @@ class componentImpl {
   std::vector<process::Channel> chunkInput, chunkOutput;
   std::vector<process::BusBuffers> chunkInputBuses, chunkOutputBuses;
   std::vector<process::Channel> blockInput, blockOutput;
+  // The block's queues of known parameters and how many points each keeps; room for the
+  // change store's capacity is given at setup.
+  std::vector<abi::IParamValueQueue*> blockQueues;
+  std::vector<int32_t> blockKeep;
   std::vector<midi::Event> blockEvents;
   std::vector<midi::Event> outputEvents;
   std::optional<bus::Info> noteOutputBus;
@@ -130,6 +138,8 @@ struct componentWrapper {
   void notifyParamPerformEdit(uint32_t id, double normalized);
   void notifyParamEndEdit(uint32_t id);
   void notifyLatencyChanged();
+  // The plug-in changed values itself; the host reads them all again. Never from the audio thread.
+  void notifyParamValuesChanged();
   void notifyProgramListChanged(int32_t listID);
   Error markEditorDirty();
 

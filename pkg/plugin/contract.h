@@ -81,16 +81,21 @@ class ProgramListChangeProcessor {
   virtual void SetProgramListChangeNotifier(std::function<void()> notify) = 0;
 };
 
+// The two hooks of a host's parameter change: the bridge has already stored `normalized`
+// (clamped to 0..1); `previous` is the value it replaced, so a processor can tell a host writing
+// back the value a parameter already holds from a real change.
 class ControllerParameterProcessor {
  public:
   virtual ~ControllerParameterProcessor() = default;
-  virtual void ControllerParameterChanged(uint32_t id, double normalized) = 0;
+  // From setParamNormalized and the editor's edits.
+  virtual void ControllerParameterChanged(uint32_t id, double normalized, double previous) = 0;
 };
 
 class AutomationParameterProcessor {
  public:
   virtual ~AutomationParameterProcessor() = default;
-  virtual void AutomationParameterChanged(uint32_t id, double normalized) = 0;
+  // From the changes of a process call, at their sample.
+  virtual void AutomationParameterChanged(uint32_t id, double normalized, double previous) = 0;
 };
 
 class LatencyChangeProcessor {

@@ -106,9 +106,10 @@ Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   if (!p) return vst3::ErrInvalidArgument;
   if (!std::isfinite(value)) return {};
   const double v = std::clamp(value, 0.0, 1.0);
+  const double previous = p->GetNormalized();
   p->SetNormalized(v);
   // The host set the value itself, so it is not told back.
-  if (auto* c = dynamic_cast<ControllerParameterProcessor*>(proc.get())) c->ControllerParameterChanged(id, v);
+  if (auto* c = dynamic_cast<ControllerParameterProcessor*>(proc.get())) c->ControllerParameterChanged(id, v, previous);
   return {};
 }
 
@@ -144,6 +145,11 @@ void componentWrapper::notifyParamEndEdit(uint32_t paramID) {
 void componentWrapper::notifyLatencyChanged() {
   heldHandler held(*this);
   if (held.h) restartComponent(held.h, abi::kLatencyChanged);
+}
+
+void componentWrapper::notifyParamValuesChanged() {
+  heldHandler held(*this);
+  if (held.h) restartComponent(held.h, abi::kParamValuesChanged);
 }
 
 void componentWrapper::notifyProgramListChanged(int32_t listID) {

@@ -31,7 +31,7 @@ class controlledProcessor : public framework::BaseProcessor, public ControllerPa
                      param::Choice(3, "Mode", {{0, "Off", {}}, {1, "On", {}}}).UnitID(7).Build());
   }
   void ProcessAudio(process::Context&) override {}
-  void ControllerParameterChanged(uint32_t id, double v) override { changed.push_back({id, v}); }
+  void ControllerParameterChanged(uint32_t id, double v, double) override { changed.push_back({id, v}); }
 
   std::vector<std::pair<uint32_t, double>> changed;
 };

@@ -26,7 +26,10 @@ errors::Result<uint64_t> newInstance(std::unique_ptr<Processor> p) {
   }
   auto wrapper = std::make_shared<componentWrapper>();
   componentWrapper* w = wrapper.get();
-  if (listChanges && impl->programs) watchNames(*impl->programs, *listChanges, *w);
+  if (impl->programs) {
+    impl->programs->announceMoved = [w] { w->notifyParamValuesChanged(); };
+    if (listChanges) watchNames(*impl->programs, *listChanges, *w);
+  }
   if (latency) latency->SetLatencyChangeNotifier([w] { w->notifyLatencyChanged(); });
   impl->wrapper = w;
   wrapper->component = std::move(impl);

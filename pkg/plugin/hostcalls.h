@@ -35,6 +35,17 @@ inline abi::tresult hostQueuePoint(abi::IParamValueQueue* q, int32_t index, int3
   if (r == abi::kResultOk) *value = v;
   return r;
 }
+// One point into the block's output changes; a host without room simply does not get it.
+inline void addOutputPoint(abi::IParameterChanges* c, uint32_t id, int32_t offset, double value) {
+  auto* t = hostTable(c);
+  if (!t || !t->addParameterData) return;
+  int32_t queueIndex = 0;
+  abi::IParamValueQueue* q = t->addParameterData(c, &id, &queueIndex);
+  auto* qt = hostTable(q);
+  if (!qt || !qt->addPoint) return;
+  int32_t pointIndex = 0;
+  qt->addPoint(q, offset, value, &pointIndex);
+}
 inline float** hostChannelBuffers(const abi::AudioBusBuffers& b) { return b.channelBuffers32; }
 
 inline int32_t hostEventCount(abi::IEventList* l) {

@@ -37,6 +37,8 @@ double componentImpl::sampleRate() const {
 }
 
 void componentImpl::publishContext(std::unique_ptr<process::Context> ctx) {
+  blockQueues.reserve(size_t(ctx->ParameterChangeCapacity()));
+  blockKeep.reserve(size_t(ctx->ParameterChangeCapacity()));
   processCtx.store(ctx.get(), std::memory_order_seq_cst);
   // A process call that loaded an older context may still run; those stay until none does.
   if (inProcess.load(std::memory_order_seq_cst) == 0 && !contexts.empty()) contexts.clear();

@@ -1,5 +1,6 @@
 // The audio thread's process call and the note events that travel with it. Nothing here may
 // allocate in an ordinary block: every list was given its room at processing setup.
+#include <algorithm>
 #include <cmath>
 
 #include "pkg/plugin/component.h"
@@ -110,7 +111,8 @@ Error componentImpl::Process(abi::ProcessData* data) {
   mapAudioBuffers(*ctx, *data);
   collectInputEvents(data->inputEvents);
   collectParameterChanges(*ctx, data->inputParameterChanges);
-  if (programs) programs->applyPending(ctx->GetParameterChanges());
+  if (programs && programs->applyPending(ctx->GetParameterChanges()))
+    reportMoved(data->outputParameterChanges, 0);
   if (ctx->HasParameterChanges()) {
     ctx->SortParameterChanges();
     processSampleAccurate(*ctx, *data);
@@ -133,17 +135,40 @@ void componentImpl::mapAudioBuffers(process::Context& ctx, const abi::ProcessDat
 
 void componentImpl::collectParameterChanges(process::Context& ctx, abi::IParameterChanges* changes) {
   if (!changes) return;
+  const param::Registry& registry = proc->GetParameters();
+  blockQueues.clear();
+  blockKeep.clear();
   const int32_t count = hostParameterCount(changes);
   for (int32_t q = 0; q < count; ++q) {
     abi::IParamValueQueue* queue = hostParameterQueue(changes, q);
     if (!queue) continue;
+    // Points for parameters the plug-in does not have would only take room from those it has.
+    const uint32_t id = hostQueueParameterID(queue);
+    if (!registry.Get(id)) continue;
+    const int32_t points = hostQueuePointCount(queue);
+    if (points <= 0) continue;
+    if (blockQueues.size() == blockQueues.capacity()) {
+      // More queues than the store has entries: this one gets its last point, if any room is left.
+      collectPoint(ctx, queue, id, points - 1);
+      continue;
+    }
+    blockQueues.push_back(queue);
+    blockKeep.push_back(points);
+  }
+  process::ShareChangeStore(blockKeep, ctx.ParameterChangeCapacity());
+  for (size_t q = 0; q < blockQueues.size(); ++q) {
+    abi::IParamValueQueue* queue = blockQueues[q];
     const uint32_t id = hostQueueParameterID(queue);
     const int32_t points = hostQueuePointCount(queue);
-    for (int32_t p = 0; p < points; ++p) {
-      if (hostQueuePoint(queue, p, &cSampleOffset, &cValue) != abi::kResultOk) continue;
-      ctx.AddParameterChange(id, cValue, cSampleOffset);
-    }
+    const int32_t kept = std::min(blockKeep[q], points);
+    if (kept == 0) collectPoint(ctx, queue, id, points - 1);
+    for (int32_t k = 0; k < kept; ++k) collectPoint(ctx, queue, id, process::KeptPoint(k, kept, points));
   }
+}
+
+void componentImpl::collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, uint32_t id, int32_t index) {
+  if (hostQueuePoint(queue, index, &cSampleOffset, &cValue) == abi::kResultOk)
+    ctx.AddParameterChange(id, cValue, cSampleOffset);
 }
 
 void componentImpl::processSampleAccurate(process::Context& ctx, abi::ProcessData& data) {
@@ -161,7 +186,7 @@ void componentImpl::processSampleAccurate(process::Context& ctx, abi::ProcessDat
     }
     size_t j = i + 1;
     while (j < changes.size() && changes[j].SampleOffset == changes[i].SampleOffset) ++j;
-    applyParameterChanges(ctx, changes.subspan(i, j - i));
+    applyParameterChanges(ctx, changes.subspan(i, j - i), data.outputParameterChanges);
     i = j;
   }
   if (lastOffset < n) processChunk(ctx, data, lastOffset, n);
@@ -169,20 +194,30 @@ void componentImpl::processSampleAccurate(process::Context& ctx, abi::ProcessDat
   ctx.Output.assign(blockOutput.begin(), blockOutput.end());
 }
 
-void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group) {
+void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group,
+                                          abi::IParameterChanges* out) {
   if (programs) {
+    // A switch after the block's last sample is told at that sample.
+    const int32_t offset = std::clamp(group.front().SampleOffset, 0, std::max(ctx.NumSamples() - 1, 0));
     for (const auto& c : group) {
       if (c.ParamID != programs->parameterID()) continue;
-      if (auto index = programs->index(c.Value)) programs->applyIndex(*index);
+      if (auto index = programs->index(c.Value); index && programs->applyIndex(*index)) reportMoved(out, offset);
     }
   }
   param::Registry& registry = proc->GetParameters();
   for (const auto& c : group) {
     if (programs && c.ParamID == programs->parameterID()) continue;
-    ctx.ApplyParameterChange(c);
-    if (automation && std::isfinite(c.Value) && registry.Get(c.ParamID))
-      automation->AutomationParameterChanged(c.ParamID, std::clamp(c.Value, 0.0, 1.0));
+    param::Parameter* p = registry.Get(c.ParamID);
+    if (!p || !std::isfinite(c.Value)) continue;
+    const double previous = p->GetNormalized();
+    const double v = std::clamp(c.Value, 0.0, 1.0);
+    p->SetNormalized(v);
+    if (automation) automation->AutomationParameterChanged(c.ParamID, v, previous);
   }
+}
+
+void componentImpl::reportMoved(abi::IParameterChanges* out, int32_t offset) {
+  for (const param::Parameter* p : programs->moved()) addOutputPoint(out, p->ID, offset, p->GetNormalized());
 }
 
 void componentImpl::processChunk(process::Context& ctx, abi::ProcessData& data, int32_t start, int32_t end) {

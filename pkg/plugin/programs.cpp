@@ -2,6 +2,8 @@
 // selection word through which the main thread hands a program to the audio thread.
 #include "pkg/plugin/programs.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -47,11 +49,20 @@ std::optional<int32_t> factoryPrograms::index(double normalized) const {
   return int32_t(parameter->Denormalize(normalized));
 }
 
-void factoryPrograms::applyIndex(int32_t index) {
-  if (index == int32_t(parameter->GetPlain())) return;
+bool factoryPrograms::applyIndex(int32_t index) {
+  if (index == int32_t(parameter->GetPlain())) return false;
+  const size_t n = std::min(size_t(registry->Count()), valuesBefore.size());
+  for (size_t i = 0; i < n; ++i)
+    valuesBefore[i] = std::bit_cast<uint64_t>(registry->GetByIndex(int32_t(i))->GetNormalized());
   // The processor switches first, so it can still read the previous program from the parameter.
   apply(index);
   parameter->SetPlain(double(index));
+  movedCount = 0;
+  for (size_t i = 0; i < n; ++i) {
+    param::Parameter* p = registry->GetByIndex(int32_t(i));
+    if (std::bit_cast<uint64_t>(p->GetNormalized()) != valuesBefore[i]) movedParams[movedCount++] = p;
+  }
+  return true;
 }
 
 Error factoryPrograms::selectFromController(double normalized) {
@@ -62,16 +73,16 @@ Error factoryPrograms::selectFromController(double normalized) {
     if (cur & programsRunning) {
       if (selection.compare_exchange_weak(cur, (*idx + 1) | programsRunning, std::memory_order_acq_rel)) return {};
     } else if (selection.compare_exchange_weak(cur, 0, std::memory_order_acq_rel)) {
-      applyIndex(*idx);
+      if (applyIndex(*idx) && announceMoved) announceMoved();
       return {};
     }
   }
 }
 
-void factoryPrograms::applyPending(std::span<const process::ParameterChange> changes) {
+bool factoryPrograms::applyPending(std::span<const process::ParameterChange> changes) {
   int32_t cur = selection.load(std::memory_order_acquire);
   const int32_t pending = cur & pendingMask;
-  if (pending == 0) return;
+  if (pending == 0) return false;
   const int32_t want = pending - 1;
   bool carriesProgram = false;
   for (const process::ParameterChange& c : changes) {
@@ -81,12 +92,13 @@ void factoryPrograms::applyPending(std::span<const process::ParameterChange> cha
     if (*idx == want) {
       // The block applies it itself. A selection published meanwhile is newer and stays.
       selection.compare_exchange_strong(cur, cur & programsRunning, std::memory_order_acq_rel);
-      return;
+      return false;
     }
     carriesProgram = true;
   }
-  if (carriesProgram) return;
-  if (selection.compare_exchange_strong(cur, cur & programsRunning, std::memory_order_acq_rel)) applyIndex(want);
+  if (carriesProgram) return false;
+  return selection.compare_exchange_strong(cur, cur & programsRunning, std::memory_order_acq_rel) &&
+         applyIndex(want);
 }
 
 void factoryPrograms::setRunning(bool on) {
@@ -127,6 +139,9 @@ errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgr
 
   fp->list = std::move(list);
   fp->parameter = parameter.get();
+  fp->registry = registry;
+  fp->valuesBefore.resize(size_t(registry->Count()));
+  fp->movedParams.resize(size_t(registry->Count()));
   fp->apply = [&provider](int32_t index) { provider.ApplyFactoryProgram(index); };
   return programs;
 }

@@ -32,6 +32,8 @@ struct factoryPrograms {
   param::Parameter* parameter = nullptr;
   std::function<void(int32_t)> apply;
   std::atomic<int32_t> selection{0};
+  // Tells the host that a switch on the main thread moved values under it.
+  std::function<void()> announceMoved;
 
   uint32_t parameterID() const { return list.ParameterID; }
   int32_t count() const { return int32_t(list.Names.size()); }
@@ -40,11 +42,16 @@ struct factoryPrograms {
 
   // No index for a non-finite value.
   std::optional<int32_t> index(double normalized) const;
-  void applyIndex(int32_t index);
+  // Switches unless the program is already shown; true when it switched. moved() then lists
+  // what the switch changed. Allocation-free, so the audio thread may call it.
+  bool applyIndex(int32_t index);
+  // Every parameter whose value the last switch changed, the program parameter included.
+  std::span<param::Parameter* const> moved() const { return {movedParams.data(), movedCount}; }
+  // A switch made here at once (processing stopped) is announced through announceMoved.
   Error selectFromController(double normalized);
   // At the start of a block, before any audio: apply a pending selection unless the block
-  // itself carries it.
-  void applyPending(std::span<const process::ParameterChange> changes);
+  // itself carries it. True when it switched.
+  bool applyPending(std::span<const process::ParameterChange> changes);
   void setRunning(bool on);
   // After a state load.
   void dropPending();
@@ -52,6 +59,12 @@ struct factoryPrograms {
   const nameList& currentNames() const { return *names.load(std::memory_order_acquire); }
   // Publishes a copy of the names as the current list.
   void publishNames(nameList next);
+
+  // The registry's parameters and their values before a switch, with room for all of them.
+  param::Registry* registry = nullptr;
+  std::vector<uint64_t> valuesBefore;
+  std::vector<param::Parameter*> movedParams;
+  size_t movedCount = 0;
 };
 
 struct componentWrapper;

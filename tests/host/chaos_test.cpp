@@ -639,7 +639,17 @@ class Chaos {
     for (auto* obj : {b.inEvents.Get(), b.outEvents.Get()}) {
       if (obj != nullptr && obj->RefCount() != 1) fail("process kept a reference on an event list");
     }
-    if (b.outChanges && b.outChanges->QueueCount() != 0) fail("process wrote output parameter changes");
+    // Values the plug-in moved itself (a program switch) come back as output changes.
+    if (b.outChanges) {
+      for (size_t q = 0; q < b.outChanges->QueueCount(); ++q) {
+        rh::ParamValueQueue& queue = b.outChanges->Queue(q);
+        if (!known(queue.getParameterId())) fail("output change of unknown parameter " + std::to_string(queue.getParameterId()));
+        for (const auto& pt : queue.Points()) {
+          if (pt.offset < 0 || pt.offset >= std::max(b.numSamples, 1) || !(pt.value >= 0 && pt.value <= 1))
+            fail("output change at " + std::to_string(pt.offset) + " with value " + std::to_string(pt.value));
+        }
+      }
+    }
     if (b.outEvents) {
       for (const auto& e : b.outEvents->Events()) {
         const bool on = e.type == sv::Event::kNoteOnEvent;

@@ -158,9 +158,12 @@ TEST_F(ControllerTest, ValueTexts) {
 TEST_F(ControllerTest, LegacyTextsChangeOnceTouched) {
   rh::Instance inst = create(editions[2]);
   ASSERT_EQ(inst.controller->setParamNormalized(0, 0.0), sb::kResultOk);
-  EXPECT_EQ(inst.ParamString(0, 0.0).value_or(""), "20") << "touched, even at its minimum";
+  EXPECT_EQ(inst.ParamString(0, 0.0).value_or(""), "0") << "a host writing back 20 Hz touches nothing";
+  ASSERT_EQ(inst.controller->setParamNormalized(0, 0.25), sb::kResultOk);
+  ASSERT_EQ(inst.controller->setParamNormalized(0, 0.0), sb::kResultOk);
+  EXPECT_EQ(inst.ParamString(0, 0.0).value_or(""), "20") << "touched, even back at its minimum";
   EXPECT_EQ(inst.ParamString(1, 0.0).value_or(""), "0") << "order still untouched";
-  ASSERT_EQ(inst.controller->setParamNormalized(1, 0.0), sb::kResultOk);
+  ASSERT_EQ(inst.controller->setParamNormalized(1, 0.5), sb::kResultOk);
   EXPECT_EQ(inst.ParamString(1, 0.0).value_or(""), "2");
 }
 
@@ -242,10 +245,14 @@ TEST_F(ControllerTest, HandlerReferences) {
     EXPECT_EQ(c->setComponentHandler(other.Get()), sb::kResultOk);
     EXPECT_EQ(handler->RefCount(), 1) << "replaced";
     EXPECT_EQ(other->RefCount(), 2);
-    // The host set these values itself: nothing is reported back.
+    // The host set this value itself: nothing is reported back.
     c->setParamNormalized(2, 0.3);
-    c->setParamNormalized(programID, 1.0);
     EXPECT_TRUE(other->Calls().empty());
+    // A program switch moves the other controls under the host, which must read them again.
+    c->setParamNormalized(programID, 1.0);
+    ASSERT_EQ(other->Calls().size(), 1u);
+    EXPECT_EQ(other->Calls()[0].kind, rh::HandlerCall::Kind::RestartComponent);
+    EXPECT_EQ(other->Calls()[0].number, sv::kParamValuesChanged);
   }
   EXPECT_EQ(other->RefCount(), 1) << "the final release of the instance lets go of the handler";
 }

@@ -739,8 +739,17 @@ TEST_F(EditorE2ETest, FeldspanShowsItsUntouchedControls) {
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, "0");
 
-  // Setting the same 20 Hz marks it touched: the readout becomes "20 Hz", the pointer stays.
+  // A host writing back the 20 Hz it holds touches nothing.
   ASSERT_EQ(s.instance->controller->setParamNormalized(0, 0.0), sb::kResultOk);
+  tick(s);
+  EXPECT_EQ(differing(untouched, shot(s), editorW, Rect{0, 0, editorW, editorH}), 0);
+
+  // The user's reset to the default 20 Hz marks it touched: the readout becomes "20 Hz", the
+  // pointer stays.
+  button(s, 1, freqX, freqY);
+  button(s, 1, freqX, freqY);
+  EXPECT_EQ(s.count(rh::HandlerCall::Kind::PerformEdit), 1u);
+  EXPECT_EQ(s.value(0), 0.0);
   tick(s);
   const Image touched = shot(s);
   writePNG("e2e_feldspan_touched.png", touched, editorW, editorH);
@@ -750,7 +759,8 @@ TEST_F(EditorE2ETest, FeldspanShowsItsUntouchedControls) {
   EXPECT_GT(zero, 10) << "no readout under the frequency knob";
   EXPECT_GT(twenty, zero + 4) << "\"0 Hz\" should print narrower than \"20 Hz\"";
   EXPECT_GT(differing(untouched, touched, editorW, readout), 0);
-  const Rect knob{freqX - 46, freqY - 46, 92, 92};
+  // Inside the focus ring the double click left around the knob.
+  const Rect knob{freqX - 24, freqY - 24, 48, 48};
   EXPECT_EQ(differing(untouched, touched, editorW, knob), 0) << "the pointer moved though the value did not";
   EXPECT_EQ(differing(untouched, touched, editorW, knobPart(orderX, orderY, 40)), 0);
   close(s);

@@ -248,7 +248,7 @@ struct editorProcessor : framework::BaseProcessor,
     faultAt(faultCreate);
     return newEditor(ctx, *this);
   }
-  void ControllerParameterChanged(uint32_t id, double normalized) override {
+  void ControllerParameterChanged(uint32_t id, double normalized, double) override {
     if (journal.controllerChanges >= maxEditorEdits) return;
     journal.controllerIDs[journal.controllerChanges] = id;
     journal.controllerValues[journal.controllerChanges++] = normalized;

@@ -89,7 +89,7 @@ struct echoProcessor : framework::BaseProcessor, plugin::AutomationParameterProc
         ctx.Output[c][i] = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0f;
     }
   }
-  void AutomationParameterChanged(uint32_t id, double v) override {
+  void AutomationParameterChanged(uint32_t id, double v, double) override {
     if (journal.automations >= testmodule::maxCalls) return;
     journal.automationIDs[journal.automations] = id;
     journal.automationValues[journal.automations++] = v;

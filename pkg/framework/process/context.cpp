@@ -31,7 +31,9 @@ Context::Context(int32_t maxBlockSize, param::Registry* params_)
     : workBuffer(size_t(std::max(maxBlockSize, int32_t(0)))),
       tempBuffer(size_t(std::max(maxBlockSize, int32_t(0)))),
       params(params_),
-      paramChanges(size_t(std::clamp(maxBlockSize, int32_t(minParameterChanges), int32_t(maxParameterChanges)))),
+      // Never less than one entry per parameter, so every parameter's last point has room.
+      paramChanges(size_t(std::max(std::clamp(maxBlockSize, int32_t(minParameterChanges), int32_t(maxParameterChanges)),
+                                   params_ ? params_->Count() : 0))),
       sortScratch(paramChanges.size()),
       eventBuffer(midi::NewEventBuffer()) {
   sampleIn.reserve(maxScratchChannels);
@@ -104,6 +106,36 @@ void Context::SortParameterChanges() {
 void Context::ApplyParameterChange(const ParameterChange& change) const {
   if (params == nullptr) return;
   if (param::Parameter* p = params->Get(change.ParamID)) p->SetNormalized(change.Value);
+}
+
+void ShareChangeStore(std::span<int32_t> keep, int32_t capacity) {
+  const auto used = [&](int32_t limit) {
+    int64_t sum = 0;
+    for (int32_t n : keep) sum += std::min(n, limit);
+    return sum;
+  };
+  int32_t hi = 0;
+  for (int32_t n : keep) hi = std::max(hi, n);
+  if (used(hi) <= capacity) return;
+  // The largest limit that still fits; the store's leftover goes one entry each to the queues
+  // the limit cut, in queue order.
+  int32_t lo = 0;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    if (used(mid) <= capacity)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  int64_t left = capacity - used(lo);
+  for (int32_t& n : keep) {
+    const bool cut = n > lo;
+    n = std::min(n, lo);
+    if (cut && left > 0) {
+      ++n;
+      --left;
+    }
+  }
 }
 
 std::unique_ptr<Context> NewContext(int32_t maxBlockSize, param::Registry* params) {

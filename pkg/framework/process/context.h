@@ -146,6 +146,18 @@ struct Context {
 };
 
 std::unique_ptr<Context> NewContext(int32_t maxBlockSize, param::Registry* params);
+
+// Shares a change store of `capacity` entries among the queues of a block that brings more
+// points than it holds. keep[i] comes in as queue i's point count and leaves as the number of
+// points it keeps: every queue keeps all of its points up to one limit, as high as the store
+// allows, so a densely modulated parameter gives up intermediate points before a sparse one
+// loses any. With more queues than entries the first ones keep one point each, the rest none.
+void ShareChangeStore(std::span<int32_t> keep, int32_t capacity);
+// The index of the k-th of `kept` points a queue of n points keeps: spread evenly over the
+// queue, the last one always among them.
+inline int32_t KeptPoint(int32_t k, int32_t kept, int32_t n) {
+  return kept >= n ? k : int32_t(int64_t(k + 1) * n / kept - 1);
+}
 std::unique_ptr<MultiBusContext> NewMultiBusContext(Context& ctx, const bus::Configuration& config);
 
 }  // namespace nuvrel::process

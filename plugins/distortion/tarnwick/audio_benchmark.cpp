@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pkg/framework/process/context.h"
+#include "plugins/distortion/tarnwick/host_change_test.h"
 #include "plugins/distortion/tarnwick/processor.h"
 
 namespace {
@@ -21,12 +22,14 @@ void BM_ProcessAudio(benchmark::State& st) {
     st.SkipWithError("initialize failed");
     return;
   }
-  auto& ctl = dynamic_cast<nuvrel::plugin::ControllerParameterProcessor&>(*owner);
-  // Host changes, so that the legacy edition counts every control as edited.
-  ctl.ControllerParameterChanged(tarnwick::frequencyID, 0.5);
-  ctl.ControllerParameterChanged(tarnwick::orderID, double(order - 2) / 14);
-  ctl.ControllerParameterChanged(tarnwick::lowDriveID, drive / 100);
-  ctl.ControllerParameterChanged(tarnwick::highDriveID, drive / 100);
+  tarnwick::hostSets(*owner, tarnwick::frequencyID, 0.5);
+  tarnwick::hostSets(*owner, tarnwick::orderID, double(order - 2) / 14);
+  tarnwick::hostSets(*owner, tarnwick::lowDriveID, drive / 100);
+  tarnwick::hostSets(*owner, tarnwick::highDriveID, drive / 100);
+  // The legacy edition counts every control as touched, so it runs the settings above.
+  if (auto* legacy = dynamic_cast<tarnwick::processor*>(owner.get())) {
+    for (uint32_t id = 0; id < tarnwick::controlCount; id++) legacy->markEdited(id);
+  }
 
   std::mt19937 gen(1);
   std::uniform_real_distribution<float> d(-0.5f, 0.5f);

@@ -10,6 +10,7 @@
 #include "dsp/filter/biquad/sections_test.h"
 #include "pkg/framework/process/context.h"
 #include "pkg/framework/state/io.h"
+#include "plugins/distortion/tarnwick/host_change_test.h"
 #include "plugins/distortion/tarnwick/processor.h"
 #include "tests/support/alloc_counter.h"
 
@@ -186,10 +187,10 @@ TEST(ProcessAudio, InPlaceBuffersGiveTheSameResult) {
     SCOPED_TRACE(edition);
     harness a(edition), b(edition);
     for (harness* h : {&a, &b}) {
-      h->p->ControllerParameterChanged(frequencyID, 0.4);
-      h->p->ControllerParameterChanged(orderID, 0.3);
-      h->p->ControllerParameterChanged(lowDriveID, 0.4);
-      h->p->ControllerParameterChanged(highDriveID, 0.7);
+      hostSets(*h->p, frequencyID, 0.4);
+      hostSets(*h->p, orderID, 0.3);
+      hostSets(*h->p, lowDriveID, 0.4);
+      hostSets(*h->p, highDriveID, 0.7);
     }
     const stereo in = noise(256, 5);
     const stereo want = a.run(in);
@@ -208,9 +209,9 @@ TEST(ProcessAudio, ChunksCarryTheFilterState) {
     SCOPED_TRACE(edition);
     harness whole(edition, 48000, 1000), chunked(edition, 48000, 37);
     for (harness* h : {&whole, &chunked}) {
-      h->p->ControllerParameterChanged(frequencyID, 0.3);
-      h->p->ControllerParameterChanged(orderID, 0.5);
-      h->p->ControllerParameterChanged(highDriveID, 0.5);
+      hostSets(*h->p, frequencyID, 0.3);
+      hostSets(*h->p, orderID, 0.5);
+      hostSets(*h->p, highDriveID, 0.5);
     }
     EXPECT_EQ(chunked.run(in), whole.run(in));
   }
@@ -329,10 +330,10 @@ TEST(ProcessAudio, LegacyPathMatchesItsModel) {
   for (int order : {3, 4}) {
     SCOPED_TRACE(order);
     harness h(feldspanZIP, 96000, 128);
-    h.p->ControllerParameterChanged(frequencyID, 0.6);
-    h.p->ControllerParameterChanged(orderID, double(order - 2) / 14);
-    h.p->ControllerParameterChanged(lowDriveID, 0.35);
-    h.p->ControllerParameterChanged(highDriveID, 0.8);
+    hostSets(*h.p, frequencyID, 0.6);
+    hostSets(*h.p, orderID, double(order - 2) / 14);
+    hostSets(*h.p, lowDriveID, 0.35);
+    hostSets(*h.p, highDriveID, 0.8);
     ASSERT_EQ(h.p->Edited(), 15u);
     const stereo got = h.run(in);
     EXPECT_EQ(h.p->order, order);
@@ -351,7 +352,7 @@ TEST(ProcessAudio, FreshLegacyInstancePassesItsInput) {
   EXPECT_EQ(h.run(in), in);
 
   // Touching the frequency makes the stored 20 Hz count; the order stays at 10 until touched.
-  h.p->ControllerParameterChanged(frequencyID, 0);
+  h.p->markEdited(frequencyID);
   h.run(in);
   EXPECT_EQ(h.p->frequency, 20);
   EXPECT_EQ(h.p->order, legacyOrder);
@@ -365,7 +366,7 @@ TEST(ProcessAudio, LegacyBandsAreSilentAfterClearingEditedBits) {
   const stereo in = noise(256, 9);
   const stereo out = h.run(in);
   EXPECT_EQ(out, (stereo{std::vector<float>(256), std::vector<float>(256)}));
-  h.p->ControllerParameterChanged(highDriveID, 0);
+  h.p->markEdited(highDriveID);
   EXPECT_EQ(h.run(in), in);
 }
 
@@ -377,8 +378,8 @@ TEST(SetActive, OnlyEditionZeroRestartsItsSecondStages) {
   for (int edition = 0; edition < 3; edition++) {
     SCOPED_TRACE(edition);
     harness h(edition);
-    h.p->ControllerParameterChanged(orderID, 0.5);
-    h.p->ControllerParameterChanged(frequencyID, 0.5);
+    hostSets(*h.p, orderID, 0.5);
+    hostSets(*h.p, frequencyID, 0.5);
     h.run(in);
     const auto stage0 = states(h.p->channels[0].low[0]);
     const auto stage1 = states(h.p->channels[1].high[1]);
@@ -410,19 +411,19 @@ TEST(ProcessAudio, FrequencyChangeKeepsFilterStateOrderChangeClearsIt) {
   for (int edition = 0; edition < 3; edition++) {
     SCOPED_TRACE(edition);
     harness h(edition);
-    h.p->ControllerParameterChanged(frequencyID, 0.5);
-    h.p->ControllerParameterChanged(orderID, 0.5);
+    hostSets(*h.p, frequencyID, 0.5);
+    hostSets(*h.p, orderID, 0.5);
     h.run(noise(256, 12));
     const auto before = states(h.p->channels[0].high[1]);
     const auto legacyBefore = states(h.p->legacyChannels[0].high[1]);
     auto runEmpty = [&h] { h.runBlock({std::span<const float>(), std::span<const float>()}, {}); };
-    h.p->ControllerParameterChanged(frequencyID, 0.6);
+    hostSets(*h.p, frequencyID, 0.6);
     runEmpty();
     EXPECT_EQ(h.p->frequency, double(float(h.p->controls[frequencyID]->GetPlain())));
     EXPECT_EQ(states(h.p->channels[0].high[1]), before);
     EXPECT_EQ(states(h.p->legacyChannels[0].high[1]), legacyBefore);
 
-    h.p->ControllerParameterChanged(orderID, 0.25);
+    hostSets(*h.p, orderID, 0.25);
     runEmpty();
     EXPECT_EQ(h.p->order, 6);
     const std::vector<std::array<double, 2>> zero8(8, {0, 0}), zero16(16, {0, 0});
@@ -445,8 +446,8 @@ TEST(ProcessAudio, AllocatesNothing) {
     h.owner->ProcessAudio(*h.ctx);
     nuvrel::testsupport::AllocationGuard guard;
     for (int i = 0; i < 8; i++) {
-      h.p->AutomationParameterChanged(frequencyID, 0.1 * i);
-      if (i % 3 == 0) h.p->AutomationParameterChanged(orderID, 0.05 * i);
+      hostSets(*h.p, frequencyID, 0.1 * i, true);
+      if (i % 3 == 0) hostSets(*h.p, orderID, 0.05 * i, true);
       h.owner->ProcessAudio(*h.ctx);
     }
     guard.Stop();

@@ -106,11 +106,35 @@ panelkit::Layout layout(const processor& p) {
   return l;
 }
 
+namespace {
+
+// The user's gestures count as touching a control even when they leave the value it had (a
+// reset to the default), which host changes of the same value do not.
+class touchingParams final : public nuvrel::editorkit::Params {
+ public:
+  touchingParams(plugin::EditorParameters host, const processor& owner) : host(host), owner(owner) {}
+  std::pair<double, bool> Normalized(uint32_t id) override { return host.Normalized(id); }
+  nuvrel::errors::Error BeginEdit(uint32_t id) override { return host.BeginEdit(id); }
+  nuvrel::errors::Error PerformEdit(uint32_t id, double v) override {
+    nuvrel::errors::Error err = host.PerformEdit(id, v);
+    if (!err) owner.markEdited(id);
+    return err;
+  }
+  nuvrel::errors::Error EndEdit(uint32_t id) override { return host.EndEdit(id); }
+
+ private:
+  plugin::EditorParameters host;
+  const processor& owner;
+};
+
+}  // namespace
+
 std::unique_ptr<plugin::EditorView> newEditor(const processor& p, plugin::EditorContext& ctx) {
   if (p.edition == retainedHostControls) return nullptr;
   std::array<param::ParameterPtr, 4> params = p.controls;
   params[orderID] = editorOrder();
-  return panelkit::NewEditor(ctx, dialSource(std::move(params)), layout(p));
+  return panelkit::NewEditor(ctx, std::make_shared<touchingParams>(ctx.Parameters, p), dialSource(std::move(params)),
+                             layout(p));
 }
 
 }  // namespace tarnwick

@@ -115,7 +115,7 @@ TEST(Editor, UntouchedLegacyControlsReadAsNothing) {
   EXPECT_EQ(value(2, 0), -1);   // order untouched
   EXPECT_EQ(value(0, 0), 0);    // distortion counts as edited from the start
   EXPECT_EQ(value(1, 0.3), 0.3);
-  p.hostParameterChanged(frequencyID, 0);  // an edit to the same value sets the bit
+  p.markEdited(frequencyID);  // a touch in the editor, whatever value it leaves
   EXPECT_EQ(value(1, 0), 0);
   EXPECT_EQ(value(2, 0), -1);
   EXPECT_EQ(std::get<panelkit::Dial>(l.Controls[1]).Format(value(1, 0)), "20 Hz");
@@ -192,7 +192,7 @@ TEST(Editor, PanelShowsTheReadoutsOfTheHostValues) {
   EXPECT_EQ(texts, (std::vector<std::string>{"0%", "0 Hz", "9", "25.5%"}));
   EXPECT_EQ(skin->states[1].Value, -1);
 
-  p.hostParameterChanged(frequencyID, 0);
+  p.markEdited(frequencyID);
   (*panel)->Paint(frame, 1);
   EXPECT_EQ(skin->states[1].Text, "20 Hz");
 }

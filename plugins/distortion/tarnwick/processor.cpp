@@ -81,13 +81,29 @@ processor::processor(uint8_t edition) : BaseProcessor(nuvrel::bus::NewEffectSter
   }
 }
 
-void processor::hostParameterChanged(uint32_t id, double normalized) {
-  if (id >= controlCount) return;
+double processor::quantizedPlain(uint32_t id, double normalized) const {
   double u = roundToFloat(normalized);
   if (id == frequencyID) u = roundToFloat(0.0010000000474974513 * std::expm1(std::log1p(1000.0) * u));
+  const param::Parameter& p = *controls[id];
+  return roundToFloat(p.Min + (p.Max - p.Min) * u);
+}
+
+void processor::hostParameterChanged(uint32_t id, double normalized, double previous) {
+  if (id >= controlCount) return;
   param::Parameter& p = *controls[id];
-  p.SetPlain(roundToFloat(p.Min + (p.Max - p.Min) * u));
-  if (edition == feldspanZIP) edited->fetch_or(1u << id, std::memory_order_acq_rel);
+  const double plain = quantizedPlain(id, normalized);
+  // Hosts write every saved value back after a state load; that must not mark a control of an
+  // old session as touched, which would change its sound.
+  if (plain == quantizedPlain(id, previous)) {
+    p.SetNormalized(previous);
+    return;
+  }
+  p.SetPlain(plain);
+  markEdited(id);
+}
+
+void processor::markEdited(uint32_t id) const {
+  if (edition == feldspanZIP && id < controlCount) edited->fetch_or(1u << id, std::memory_order_acq_rel);
 }
 
 errors::Error processor::Initialize(double sampleRate, int32_t maxBlockSize) {

@@ -87,8 +87,12 @@ class processor : public nuvrel::framework::BaseProcessor,
 
   nuvrel::errors::Error LoadCustomState(nuvrel::state::Reader& r) override;
   nuvrel::errors::Error SaveCustomState(nuvrel::state::Writer& w) override;
-  void ControllerParameterChanged(uint32_t id, double normalized) override { hostParameterChanged(id, normalized); }
-  void AutomationParameterChanged(uint32_t id, double normalized) override { hostParameterChanged(id, normalized); }
+  void ControllerParameterChanged(uint32_t id, double normalized, double previous) override {
+    hostParameterChanged(id, normalized, previous);
+  }
+  void AutomationParameterChanged(uint32_t id, double normalized, double previous) override {
+    hostParameterChanged(id, normalized, previous);
+  }
   // None for edition 1, so that hosts show their generic controls.
   std::unique_ptr<nuvrel::plugin::EditorView> CreateEditor(nuvrel::plugin::EditorContext& ctx) override;
 
@@ -116,8 +120,14 @@ class processor : public nuvrel::framework::BaseProcessor,
   std::array<cutPair, 2> channels{};
   std::array<legacyCutPair, 2> legacyChannels{};
 
-  // Stores a host or editor value as the normalized image of a 32-bit float plain value.
-  void hostParameterChanged(uint32_t id, double normalized);
+  // Stores a host or editor value as the normalized image of a 32-bit float plain value. A value
+  // that quantizes to the plain value the control already holds (a host writing back what it
+  // saved) changes nothing: the control keeps its value and edition 2 its edited bits.
+  void hostParameterChanged(uint32_t id, double normalized, double previous);
+  // The 32-bit float plain value a host or editor value stands for.
+  double quantizedPlain(uint32_t id, double normalized) const;
+  // Edition 2: the user touched control id (the editor's gestures, whatever value they set).
+  void markEdited(uint32_t id) const;
   // Redesigns every cut unless the cached design already matches.
   void configure(int newOrder, double newFrequency);
   struct gains {
@@ -152,11 +162,11 @@ class programProcessor : public nuvrel::plugin::Processor,
 
   nuvrel::errors::Error LoadCustomState(nuvrel::state::Reader& r) override { return inner->LoadCustomState(r); }
   nuvrel::errors::Error SaveCustomState(nuvrel::state::Writer& w) override { return inner->SaveCustomState(w); }
-  void ControllerParameterChanged(uint32_t id, double normalized) override {
-    inner->ControllerParameterChanged(id, normalized);
+  void ControllerParameterChanged(uint32_t id, double normalized, double previous) override {
+    inner->ControllerParameterChanged(id, normalized, previous);
   }
-  void AutomationParameterChanged(uint32_t id, double normalized) override {
-    inner->AutomationParameterChanged(id, normalized);
+  void AutomationParameterChanged(uint32_t id, double normalized, double previous) override {
+    inner->AutomationParameterChanged(id, normalized, previous);
   }
 
   std::unique_ptr<nuvrel::plugin::EditorView> CreateEditor(nuvrel::plugin::EditorContext& ctx) override {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pkg/framework/state/io.h"
+#include "plugins/distortion/tarnwick/host_change_test.h"
 
 namespace tarnwick {
 namespace {
@@ -150,38 +151,82 @@ TEST(HostChanges, QuantizeToFloatPlainValues) {
     SCOPED_TRACE(testing::Message() << "id " << r.id << " host " << r.host);
     auto p = create(retainedHostControls);
     param::Parameter* prm = p->GetParameters().Get(r.id);
-    prm->SetNormalized(r.host);
-    dynamic_cast<plugin::AutomationParameterProcessor&>(*p).AutomationParameterChanged(r.id, r.host);
+    hostSets(*p, r.id, r.host, true);
     // The value is stored normalized, so the plain value is checked through its own image.
     EXPECT_EQ(prm->GetNormalized(), prm->Normalize(r.plain));
     EXPECT_NEAR(prm->GetPlain(), r.plain, 1e-9 * r.plain);
   }
   auto p = create(archiveEditor);
-  dynamic_cast<plugin::ControllerParameterProcessor&>(*p).ControllerParameterChanged(frequencyID, 0.5);
+  hostSets(*p, frequencyID, 0.5);
   EXPECT_DOUBLE_EQ(p->GetParameters().Get(frequencyID)->GetNormalized(), 0.5000000060553308);
   EXPECT_EQ(p->GetParameters().Get(frequencyID)->Denormalize(0.5), 632.1589091014727);
 }
 
 TEST(HostChanges, OtherIDsAreIgnored) {
   auto p = create(feldspanZIP);
-  dynamic_cast<plugin::ControllerParameterProcessor&>(*p).ControllerParameterChanged(4, 0.5);
-  dynamic_cast<plugin::ControllerParameterProcessor&>(*p).ControllerParameterChanged(31, 0.5);
+  dynamic_cast<plugin::ControllerParameterProcessor&>(*p).ControllerParameterChanged(4, 0.5, 0);
+  dynamic_cast<plugin::ControllerParameterProcessor&>(*p).ControllerParameterChanged(31, 0.5, 0);
   EXPECT_EQ(inner(*p).Edited(), initialLegacyEdited);
 }
 
-TEST(EditedBits, SetByHostChangesOfEditionTwoOnly) {
+TEST(EditedBits, SetByHostChangesThatMoveAValueInEditionTwoOnly) {
+  struct step {
+    const char* what;
+    uint32_t id;
+    double host;
+    bool automated;
+    uint32_t edited;  // after the step
+  };
+  // A fresh edition 2 instance: 20 Hz, order 2, both drives at 0.
+  const step steps[] = {
+      {"the drive it already counts as edited", lowDriveID, 0.5, false, 12},
+      {"the frequency it already holds", frequencyID, 0, true, 12},
+      {"a value that quantizes to the order it holds", orderID, 1e-12, false, 12},
+      {"another frequency", frequencyID, 0.25, true, 13},
+      {"another order", orderID, 0.5, false, 15},
+  };
   auto legacy = create(feldspanZIP);
   processor& lp = inner(*legacy);
   EXPECT_EQ(lp.Edited(), 12u);
-  lp.ControllerParameterChanged(lowDriveID, 0.5);
-  EXPECT_EQ(lp.Edited(), 12u);
-  lp.AutomationParameterChanged(frequencyID, 0);
-  EXPECT_EQ(lp.Edited(), 13u);
-  lp.ControllerParameterChanged(orderID, 0);
-  EXPECT_EQ(lp.Edited(), 15u);
+  for (const step& st : steps) {
+    hostSets(*legacy, st.id, st.host, st.automated);
+    EXPECT_EQ(lp.Edited(), st.edited) << st.what;
+  }
 
   auto current = create(archiveEditor);
-  inner(*current).ControllerParameterChanged(frequencyID, 0.5);
+  hostSets(*current, frequencyID, 0.5);
+  EXPECT_EQ(inner(*current).Edited(), 0u);
+}
+
+// Hosts write every saved value back after a state load: the control keeps its exact value.
+TEST(HostChanges, WriteBackOfTheHeldValueChangesNothing) {
+  for (int edition = 0; edition < 3; edition++) {
+    SCOPED_TRACE(edition);
+    auto p = create(edition);
+    for (uint32_t id = 0; id < controlCount; id++) {
+      param::Parameter* prm = p->GetParameters().Get(id);
+      // Not the image of a 32-bit float plain value, as a loaded state may hold.
+      const double held = 0.3000000000001;
+      prm->SetNormalized(held);
+      const uint32_t bits = inner(*p).Edited();
+      hostSets(*p, id, held);
+      EXPECT_EQ(prm->GetNormalized(), held) << id;
+      hostSets(*p, id, held + 1e-13, true);
+      EXPECT_EQ(prm->GetNormalized(), held) << id << ": the same plain value";
+      EXPECT_EQ(inner(*p).Edited(), bits) << id;
+    }
+  }
+}
+
+TEST(EditedBits, EditorTouchesMarkWhateverTheyLeave) {
+  auto legacy = create(feldspanZIP);
+  processor& lp = inner(*legacy);
+  lp.markEdited(frequencyID);
+  EXPECT_EQ(lp.Edited(), 13u);
+  lp.markEdited(7);
+  EXPECT_EQ(lp.Edited(), 13u);
+  auto current = create(archiveEditor);
+  inner(*current).markEdited(frequencyID);
   EXPECT_EQ(inner(*current).Edited(), 0u);
 }
 
@@ -212,8 +257,9 @@ TEST(LegacyText, FreshInstanceShowsZeroUntilTouched) {
   param::Parameter* ord = p->GetParameters().Get(orderID);
   EXPECT_EQ(freq->FormatValue(freq->GetNormalized()), "0");
   EXPECT_EQ(ord->FormatValue(ord->GetNormalized()), "0");
-  freq->SetNormalized(0);
-  inner(*p).ControllerParameterChanged(frequencyID, 0);
+  hostSets(*p, frequencyID, 0);
+  EXPECT_EQ(freq->FormatValue(freq->GetNormalized()), "0") << "a host writing back 20 Hz is no touch";
+  inner(*p).markEdited(frequencyID);
   EXPECT_EQ(freq->FormatValue(freq->GetNormalized()), "20");
   EXPECT_EQ(ord->FormatValue(ord->GetNormalized()), "0");
   EXPECT_EQ(ord->FormatValue(1), "16");
