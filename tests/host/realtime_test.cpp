@@ -27,5 +27,29 @@ TEST_F(RealtimeTest, ProcessAllocatesNothing) {
   EXPECT_EQ(guard.Allocations(), 0u);
 }
 
+// More points than the change store holds, and queues of parameters the instance does not have:
+// the store is shared out in place.
+TEST_F(RealtimeTest, OverflowingAutomationAllocatesNothing) {
+  auto echo = module->CreateInstance("Echo");
+  ASSERT_TRUE(echo.has_value());
+  ASSERT_FALSE(echo->Start(48000, 256));
+  rh::ProcessBuffers dense(256), unknown(256);
+  for (sv::ParamID id : {0u, 1u}) {
+    for (sb::int32 k = 0; k < 600; ++k) dense.InputChanges().Add(id, k % 256, 0.001 * k);
+  }
+  for (sb::int32 q = 0; q < 1000; ++q) unknown.InputChanges().AddQueue(sv::ParamID(100 + q)).Add(0, 0.5);
+  unknown.InputChanges().Add(1, 10, 0.25);
+  for (auto* b : {&dense, &unknown}) ASSERT_EQ(echo->Process(*b), sb::kResultOk);
+
+  testsupport::AllocationGuard guard;
+  for (int i = 0; i < 50; ++i) {
+    echo->Process(dense);
+    echo->Process(unknown);
+  }
+  guard.Stop();
+  EXPECT_EQ(guard.Allocations(), 0u);
+  EXPECT_EQ(echo->controller->getParamNormalized(1), 0.25);
+}
+
 }  // namespace
 }  // namespace nuvrel::hosttest

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/support/alloc_counter.h"
 
@@ -116,6 +117,36 @@ TEST_F(ContextTest, FullStoreCoalescesIntoLatestSameIDOrDrops) {
   EXPECT_EQ(ctx.GetParameterChanges().size(), 0u);
   EXPECT_EQ(ctx.CoalescedParameterChanges(), 0);
   EXPECT_EQ(ctx.DroppedParameterChanges(), 0);
+}
+
+TEST(ShareChangeStore, DenseQueuesGiveUpPointsFirst) {
+  struct row {
+    const char* what;
+    std::vector<int32_t> points;
+    int32_t capacity;
+    std::vector<int32_t> keep;
+  };
+  const row rows[] = {
+      {"room for all", {3, 5}, 8, {3, 5}},
+      {"four per-sample queues", {300, 300, 300, 300}, 512, {128, 128, 128, 128}},
+      {"the sparse queue keeps all", {2, 600, 600}, 512, {2, 255, 255}},
+      {"leftover to the first cut queues", {10, 10, 10}, 10, {4, 3, 3}},
+      {"more queues than entries", {5, 5, 5}, 2, {1, 1, 0}},
+      {"no room", {4}, 0, {0}},
+  };
+  for (const row& r : rows) {
+    std::vector<int32_t> keep = r.points;
+    ShareChangeStore(keep, r.capacity);
+    EXPECT_EQ(keep, r.keep) << r.what;
+  }
+}
+
+TEST(ShareChangeStore, KeptPointsSpreadAndEndWithTheLast) {
+  std::vector<int32_t> kept;
+  for (int32_t k = 0; k < 4; ++k) kept.push_back(KeptPoint(k, 4, 10));
+  EXPECT_EQ(kept, (std::vector<int32_t>{1, 4, 6, 9}));
+  EXPECT_EQ(KeptPoint(0, 1, 300), 299);
+  EXPECT_EQ(KeptPoint(2, 5, 5), 2) << "a queue that keeps everything keeps it in order";
 }
 
 TEST_F(ContextTest, SortIsStableByOffset) {

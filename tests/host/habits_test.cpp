@@ -1,0 +1,193 @@
+// The product under the habits of real DAWs: a host-side cache of parameter values that only
+// output changes and restartComponent refresh, touched parameters written back from that
+// cache, every saved value written back after a state load, and automation dense enough to
+// overflow the change store.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/host/product_fixture.h"
+#include "tests/refhost/habits.h"
+
+namespace nuvrel::hosttest {
+namespace {
+
+constexpr sb::int32 blockSize = 512;
+constexpr sb::int32 switchAt = 100;
+
+class HabitsTest : public ProductTest {
+ protected:
+  static inline const Edition* programEditions[] = {&editions[0], &editions[1]};
+
+  // Program 0 and program 1 hold different values for every control, program 0 selected.
+  static rh::Instance twoPrograms(const Edition& e) {
+    rh::Instance i = prepared(e, blockSize);
+    auto* c = i.controller.Get();
+    const double program0[] = {0.3, 0.5, 0.9, 0.7};
+    const double program1[] = {0.8, 0.1, 0.2, 0.4};
+    for (sb::int32 id = 0; id < controlCount; ++id) c->setParamNormalized(sv::ParamID(id), program0[id]);
+    c->setParamNormalized(programID, 0.5);
+    for (sb::int32 id = 0; id < controlCount; ++id) c->setParamNormalized(sv::ParamID(id), program1[id]);
+    c->setParamNormalized(programID, 0.0);
+    return i;
+  }
+
+  static sb::tresult process(rh::Instance& i, rh::ProcessBuffers& b) {
+    fillSine(b, 0.5, 330, 48000);
+    return i.Process(b);
+  }
+
+  static void expectCacheCurrent(rh::Instance& i, const rh::ParameterCache& cache) {
+    for (const auto& [id, v] : cache.Values())
+      EXPECT_EQ(v, i.controller->getParamNormalized(id)) << "the host's cache of parameter " << id;
+  }
+};
+
+TEST_F(HabitsTest, ProgramSwitchesReachTheHostsCache) {
+  enum class Route { hostChangeInTheBlock, pendingForTheNextBlock, whileStopped };
+  const struct {
+    const char* name;
+    Route route;
+    sb::int32 reportedAt;
+  } cases[] = {
+      {"menu selection: setParamNormalized and the block's change at once", Route::hostChangeInTheBlock, switchAt},
+      {"controller selection while processing runs", Route::pendingForTheNextBlock, 0},
+      {"controller selection while stopped", Route::whileStopped, -1},
+  };
+  for (const Edition* e : programEditions) {
+    for (const auto& tc : cases) {
+      SCOPED_TRACE(std::string(e->name) + ": " + tc.name);
+      rh::Instance i = twoPrograms(*e);
+      auto handler = rh::Make<rh::ComponentHandler>();
+      rh::ParameterCache cache(i, handler);
+      if (tc.route != Route::whileStopped) run(i);
+
+      rh::ProcessBuffers b(blockSize);
+      auto& out = b.OutputChanges();
+      const size_t callsBefore = handler->Calls().size();
+      ASSERT_EQ(i.controller->setParamNormalized(programID, 0.5), sb::kResultOk);
+      if (tc.route == Route::hostChangeInTheBlock) b.InputChanges().Add(programID, switchAt, 0.5);
+      if (tc.route != Route::whileStopped) {
+        ASSERT_EQ(process(i, b), sb::kResultOk);
+        EXPECT_EQ(handler->Calls().size(), callsBefore) << "the handler was called from the audio thread";
+        // Every moved control and the program parameter, at the switch's sample.
+        ASSERT_EQ(out.QueueCount(), size_t(controlCount + 1));
+        for (size_t q = 0; q < out.QueueCount(); ++q) {
+          for (const auto& pt : out.Queue(q).Points()) EXPECT_EQ(pt.offset, tc.reportedAt);
+        }
+        cache.Absorb(out);
+      } else {
+        ASSERT_EQ(handler->Calls().size(), callsBefore + 1);
+        EXPECT_EQ(handler->Calls().back().kind, rh::HandlerCall::Kind::RestartComponent);
+        EXPECT_EQ(handler->Calls().back().number, sv::kParamValuesChanged);
+      }
+      cache.Sync();
+      EXPECT_EQ(i.controller->getParamNormalized(programID), 0.5);
+      expectCacheCurrent(i, cache);
+
+      // The host writes back what it believes every parameter holds: the program stays whole.
+      const std::vector<double> program1 = values(i);
+      rh::ProcessBuffers next(blockSize);
+      for (sb::int32 id = 0; id <= sb::int32(programID); ++id) {
+        cache.Touch(sv::ParamID(id), tc.route == Route::whileStopped ? nullptr : &next.InputChanges());
+      }
+      if (tc.route != Route::whileStopped) {
+        ASSERT_EQ(process(i, next), sb::kResultOk);
+      }
+      EXPECT_EQ(values(i), program1);
+    }
+  }
+}
+
+// A session saved with any edited bits reloads with the same bits and the same sound, however
+// the host writes its saved values back.
+TEST_F(HabitsTest, FeldspanSessionsReloadAsTheySounded) {
+  const Edition& feldspan = editions[2];
+  // Every control moved, so each edited bit has a sound of its own; the saved bits are then
+  // replaced by each combination in turn.
+  rh::Instance source = started(feldspan, blockSize);
+  for (sb::int32 id = 0; id < controlCount; ++id) source.controller->setParamNormalized(sv::ParamID(id), 0.35 + 0.1 * id);
+  const auto saved = source.GetState();
+  ASSERT_TRUE(saved.has_value());
+
+  enum class Route { controllerAfter, blockAfter, bothAfter, controllerBefore };
+  const struct {
+    const char* name;
+    Route route;
+  } routes[] = {
+      {"setParamNormalized after setState", Route::controllerAfter},
+      {"the first block's changes after setState", Route::blockAfter},
+      {"both after setState", Route::bothAfter},
+      {"setParamNormalized before setState", Route::controllerBefore},
+  };
+  const auto renderTwoBlocks = [](rh::Instance& i, rh::ProcessBuffers& first) {
+    std::vector<float> out;
+    rh::ProcessBuffers second(blockSize);
+    for (rh::ProcessBuffers* b : {&first, &second}) {
+      EXPECT_EQ(process(i, *b), sb::kResultOk);
+      for (size_t ch = 0; ch < 2; ++ch) out.insert(out.end(), b->OutputChannel(ch).begin(), b->OutputChannel(ch).end());
+    }
+    return out;
+  };
+  for (uint8_t bits = 0; bits < 16; ++bits) {
+    std::vector<uint8_t> state = *saved;
+    state.back() = bits;  // the edit state's second byte ends the stream
+    rh::Instance reference = started(feldspan, blockSize);
+    ASSERT_FALSE(reference.SetState(state));
+    rh::ProcessBuffers plain(blockSize);
+    const std::vector<float> want = renderTwoBlocks(reference, plain);
+    std::vector<std::pair<sv::ParamID, double>> hostValues;
+    for (sb::int32 id = 0; id < controlCount; ++id)
+      hostValues.emplace_back(sv::ParamID(id), reference.controller->getParamNormalized(sv::ParamID(id)));
+
+    for (const auto& r : routes) {
+      SCOPED_TRACE(testing::Message() << "bits " << int(bits) << ", " << r.name);
+      rh::Instance reloaded = started(feldspan, blockSize);
+      rh::ProcessBuffers first(blockSize);
+      const bool controller = r.route != Route::blockAfter;
+      const bool block = r.route == Route::blockAfter || r.route == Route::bothAfter;
+      if (r.route == Route::controllerBefore) rh::WriteBack(reloaded, hostValues, {});
+      ASSERT_FALSE(reloaded.SetState(state));
+      if (r.route != Route::controllerBefore)
+        rh::WriteBack(reloaded, hostValues, {controller, block ? &first.InputChanges() : nullptr});
+      EXPECT_EQ(renderTwoBlocks(reloaded, first), want);
+      const auto after = reloaded.GetState();
+      ASSERT_TRUE(after.has_value());
+      EXPECT_EQ(int(after->back()), int(bits));
+    }
+  }
+}
+
+TEST_F(HabitsTest, DenseAutomationKeepsEveryParametersLastPoint) {
+  const struct {
+    const char* name;
+    sb::int32 unknownQueuesFirst;
+    sb::int32 pointsPerQueue;
+    std::vector<sv::ParamID> ids;
+  } cases[] = {
+      {"four parameters modulated per sample", 0, 300, {0, 1, 2, 3}},
+      {"a thousand queues of unknown parameters before a known one", 1000, 1, {2}},
+  };
+  const auto point = [](sb::int32 k, sb::int32 n, sv::ParamID id) { return 0.2 + 0.6 * double(k + 1) / n + 0.01 * id; };
+  for (const Edition& e : editions) {
+    for (const auto& tc : cases) {
+      SCOPED_TRACE(std::string(e.name) + ": " + tc.name);
+      rh::Instance dense = started(e, blockSize);
+      rh::Instance sparse = started(e, blockSize);
+      rh::ProcessBuffers denseBlock(blockSize), sparseBlock(blockSize);
+      for (sb::int32 q = 0; q < tc.unknownQueuesFirst; ++q)
+        denseBlock.InputChanges().AddQueue(sv::ParamID(1000 + q)).Add(0, 0.5);
+      const sb::int32 n = tc.pointsPerQueue;
+      for (sv::ParamID id : tc.ids) {
+        for (sb::int32 k = 0; k < n; ++k) denseBlock.InputChanges().Add(id, k, point(k, n, id));
+        sparseBlock.InputChanges().Add(id, n - 1, point(n - 1, n, id));
+      }
+      ASSERT_EQ(process(dense, denseBlock), sb::kResultOk);
+      ASSERT_EQ(process(sparse, sparseBlock), sb::kResultOk);
+      EXPECT_EQ(values(dense), values(sparse));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nuvrel::hosttest
