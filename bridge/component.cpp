@@ -103,7 +103,7 @@ const abi::IEditControllerVtbl editControllerVtbl = {
       return fwd::EditControllerSetComponentHandler(handle(s), h);
     },
     [](abi::IEditController* s, abi::FIDString name) -> abi::IPlugView* {
-      return fwd::EditControllerCreateView(handle(s), reinterpret_cast<abi::FUnknown*>(&of(s)->editController), name);
+      return newPlugView(handle(s), reinterpret_cast<abi::FUnknown*>(&of(s)->editController), name);
     },
 };
 

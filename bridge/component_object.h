@@ -4,7 +4,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
+#include "bridge/abi/processor.h"
+#include "bridge/abi/controller.h"
+#include "bridge/abi/units.h"
+#include "bridge/abi/view.h"
 
 namespace nuvrel::bridge {
 
@@ -48,5 +52,9 @@ ComponentObject* newComponentObject(uint64_t handle);
 abi::tresult componentQueryInterface(ComponentObject* obj, const abi::TUID iid, void** out);
 uint32_t componentAddRef(ComponentObject* obj);
 uint32_t componentRelease(ComponentObject* obj);
+
+// The "editor" view of an instance for its controller facet, holding a reference on it; none for
+// another view name or a class without an editor.
+abi::IPlugView* newPlugView(uint64_t handle, abi::FUnknown* controller, abi::FIDString name);
 
 }  // namespace nuvrel::bridge

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "bridge/abi/factory.h"
 #include "bridge/component_object.h"
 #include "pkg/plugin/classes.h"
 #include "pkg/plugin/forward.h"

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
+#include "bridge/abi/controller.h"
+#include "bridge/abi/view.h"
+#include "bridge/component_object.h"
 #include "pkg/plugin/forward.h"
 #include "pkg/plugin/view.h"
 
@@ -213,23 +216,19 @@ const fwd::plugViewNative nativeOps = {frameOf, startPlugViewTimer, stopPlugView
 
 }  // namespace
 
-}  // namespace nuvrel::bridge
-
-namespace nuvrel::plugin {
-
-abi::IPlugView* EditControllerCreateView(uint64_t h, abi::FUnknown* controller, abi::FIDString name) {
+abi::IPlugView* newPlugView(uint64_t h, abi::FUnknown* controller, abi::FIDString name) {
   if (!name || std::strcmp(name, abi::kEditorViewType) != 0) return nullptr;
-  auto* v = new (std::nothrow) bridge::PlugView{};
+  auto* v = new (std::nothrow) PlugView{};
   if (!v) return nullptr;
   auto* view = reinterpret_cast<abi::IPlugView*>(v);
-  const uint64_t viewHandle = EditControllerCreateView(h, view, &v->scalable, bridge::nativeOps);
+  const uint64_t viewHandle = fwd::EditControllerCreateView(h, view, &v->scalable, nativeOps);
   if (viewHandle == 0) {
     delete v;
     return nullptr;
   }
   v->viewHandle = viewHandle;
-  v->iface = &bridge::plugViewVtbl;
-  v->scale.iface = &bridge::viewScaleVtbl;
+  v->iface = &plugViewVtbl;
+  v->scale.iface = &viewScaleVtbl;
   v->scale.view = v;
   v->owner = reinterpret_cast<abi::IEditController*>(controller);
   v->references.store(1, std::memory_order_relaxed);
@@ -237,4 +236,4 @@ abi::IPlugView* EditControllerCreateView(uint64_t h, abi::FUnknown* controller, 
   return view;
 }
 
-}  // namespace nuvrel::plugin
+}  // namespace nuvrel::bridge

@@ -10,7 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "bridge/abi.h"
+#include "bridge/abi/processor.h"
+#include "bridge/abi/controller.h"
 #include "pkg/errors/errors.h"
 #include "pkg/framework/process/context.h"
 #include "pkg/midi/midi.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bridge/abi/units.h"
 #include "pkg/plugin/programs.h"
 #include "pkg/text/text.h"
 #include "pkg/vst3/errors.h"

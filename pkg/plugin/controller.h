@@ -3,7 +3,7 @@
 // the five state calls that move bytes between host streams and the instance.
 #include <cstdint>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
 #include "pkg/plugin/component.h"
 
 namespace nuvrel::plugin {

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
+#include "bridge/abi/controller.h"
+#include "bridge/abi/units.h"
 #include "pkg/vst3/fakestream_test.h"
 
 namespace nuvrel::plugin::testing {

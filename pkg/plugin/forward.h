@@ -3,7 +3,10 @@
 // fault guard and answers the documented value when the handle finds no instance.
 #include <cstdint>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
+#include "bridge/abi/processor.h"
+#include "bridge/abi/controller.h"
+#include "bridge/abi/units.h"
 
 namespace nuvrel::plugin {
 
@@ -48,9 +51,6 @@ abi::tresult FactoryProgramListInfo(uint64_t h, int32_t index, abi::ProgramListI
 abi::tresult FactoryProgramUnitInfo(uint64_t h, int32_t index, abi::UnitInfo* info);
 abi::tresult FactoryProgramName(uint64_t h, int32_t listID, int32_t index, abi::TChar* name);
 int32_t HasMIDIControllerMapping(uint64_t h);
-
-// A new plug view for the "editor" name, holding a reference on controller; none otherwise.
-abi::IPlugView* EditControllerCreateView(uint64_t h, abi::FUnknown* controller, abi::FIDString name);
 
 // The final release of the component object: unregisters and terminates the instance.
 void ReleaseComponent(uint64_t h);

@@ -1,7 +1,8 @@
 #pragma once
 // Calls into the host's objects during process and notifications. Each one tolerates an absent
 // object, function table or table entry, answering as if the host had nothing to give.
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
+#include "bridge/abi/processor.h"
 
 namespace nuvrel::plugin {
 

@@ -9,7 +9,9 @@
 #include <optional>
 #include <set>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
+#include "bridge/abi/controller.h"
+#include "bridge/abi/view.h"
 #include "pkg/plugin/editor.h"
 
 namespace nuvrel::plugin {

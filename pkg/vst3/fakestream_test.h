@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
 #include "pkg/vst3/stream.h"
 
 namespace nuvrel::vst3::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
 #include "pkg/errors/errors.h"
 #include "pkg/framework/state/io.h"
 

@@ -8,7 +8,12 @@
 #include <string_view>
 #include <type_traits>
 
-#include "bridge/abi.h"
+#include "bridge/abi/base.h"
+#include "bridge/abi/factory.h"
+#include "bridge/abi/processor.h"
+#include "bridge/abi/controller.h"
+#include "bridge/abi/units.h"
+#include "bridge/abi/view.h"
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
