@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "bridge/abi/base.h"
-#include "bridge/abi/processor.h"
 #include "bridge/abi/controller.h"
+#include "bridge/abi/processor.h"
 #include "bridge/abi/units.h"
 #include "bridge/abi/view.h"
 

@@ -9,9 +9,9 @@
 #include <type_traits>
 
 #include "bridge/abi/base.h"
+#include "bridge/abi/controller.h"
 #include "bridge/abi/factory.h"
 #include "bridge/abi/processor.h"
-#include "bridge/abi/controller.h"
 #include "bridge/abi/units.h"
 #include "bridge/abi/view.h"
 #include "pluginterfaces/base/funknown.h"

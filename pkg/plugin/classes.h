@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pkg/plugin/contract.h"
+#include "pkg/framework/plugin/contract.h"
 
 namespace nuvrel::plugin {
 

@@ -10,12 +10,12 @@
 #include <span>
 #include <vector>
 
-#include "bridge/abi/processor.h"
 #include "bridge/abi/controller.h"
+#include "bridge/abi/processor.h"
 #include "pkg/errors/errors.h"
+#include "pkg/framework/plugin/contract.h"
 #include "pkg/framework/process/context.h"
 #include "pkg/midi/midi.h"
-#include "pkg/plugin/contract.h"
 
 namespace nuvrel::plugin {
 

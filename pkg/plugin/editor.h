@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "pkg/errors/errors.h"
-#include "pkg/plugin/contract.h"
+#include "pkg/framework/plugin/contract.h"
 
 namespace nuvrel::plugin {
 

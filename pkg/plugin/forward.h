@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "bridge/abi/base.h"
-#include "bridge/abi/processor.h"
 #include "bridge/abi/controller.h"
+#include "bridge/abi/processor.h"
 #include "bridge/abi/units.h"
 
 namespace nuvrel::plugin {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pkg/framework/param/param.h"
+#include "pkg/framework/plugin/contract.h"
 #include "pkg/framework/process/context.h"
-#include "pkg/plugin/contract.h"
 
 namespace nuvrel::plugin {
 

@@ -7,7 +7,7 @@
 
 #include "pkg/framework/bus/bus.h"
 #include "pkg/framework/param/param.h"
-#include "pkg/plugin/contract.h"
+#include "pkg/framework/plugin/contract.h"
 
 namespace nuvrel::framework {
 

@@ -3,7 +3,7 @@
 // without it: store the value, then tell the processor what it replaced.
 #include <cstdint>
 
-#include "pkg/plugin/contract.h"
+#include "pkg/framework/plugin/contract.h"
 
 namespace tarnwick {
 

@@ -15,9 +15,9 @@
 #include "pkg/errors/errors.h"
 #include "pkg/framework/param/param.h"
 #include "pkg/framework/plugin/base.h"
+#include "pkg/framework/plugin/contract.h"
 #include "pkg/framework/process/context.h"
 #include "pkg/framework/state/io.h"
-#include "pkg/plugin/contract.h"
 #include "pkg/plugin/editor.h"
 #include "plugins/distortion/tarnwick/tarnwick.h"
 

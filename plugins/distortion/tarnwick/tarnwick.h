@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pkg/plugin/contract.h"
+#include "pkg/framework/plugin/contract.h"
 
 namespace tarnwick {
 
