@@ -6,7 +6,7 @@
 #include <span>
 
 #include "internal/fontstore/fontstore.h"
-#include "plugins/distortion/tarnwick/art/art.h"
+#include "plugins/distortion/tarnwick/art.h"
 #include "plugins/distortion/tarnwick/editor.h"
 #include "plugins/distortion/tarnwick/processor.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/distortion/tarnwick/art/art.h"
+#include "plugins/distortion/tarnwick/art.h"
 #include "plugins/distortion/tarnwick/editor.h"
 #include "plugins/distortion/tarnwick/processor.h"
 

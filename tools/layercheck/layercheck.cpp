@@ -1,0 +1,177 @@
+// Keeps the layers one-way. Every header is visible to every target (the tree's root is on the
+// include path), so nothing in the build stops a library from including a folder it does not
+// link. This reads the targets the build describes (cmake/layers.cmake) and every
+// `#include "..."` of their folders, and fails when
+//   - a file includes a folder outside what its target links, directly or through others, or
+//   - the folders of the shipped code (tests and benchmarks left out) include each other in a
+//     cycle.
+//
+// usage: layercheck MANIFEST SOURCE_ROOT
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct target {
+  std::string folder;
+  bool test = false;
+  std::vector<std::string> sources;
+  std::vector<std::string> deps;
+};
+
+std::map<std::string, target> readManifest(const std::string& path) {
+  std::map<std::string, target> targets;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind, name, a, b;
+    words >> kind >> name >> a >> b;
+    if (kind == "target") {
+      targets[name].folder = a;
+      targets[name].test = b == "test";
+    } else if (kind == "source") {
+      targets[name].sources.push_back(a);
+    } else if (kind == "dep") {
+      targets[name].deps.push_back(a);
+    }
+  }
+  return targets;
+}
+
+// The folders of the target and of everything it links, directly or not.
+std::set<std::string> reach(const std::map<std::string, target>& targets, const std::string& name) {
+  std::set<std::string> seen, folders;
+  std::function<void(const std::string&)> visit = [&](const std::string& n) {
+    if (!seen.insert(n).second) return;
+    auto it = targets.find(n);
+    if (it == targets.end()) return;
+    folders.insert(it->second.folder);
+    for (const std::string& d : it->second.deps) visit(d);
+  };
+  visit(name);
+  return folders;
+}
+
+// The folders a file includes from: root-relative quoted includes of files in the tree.
+std::set<std::string> includedFolders(const fs::path& root, const std::string& file) {
+  std::set<std::string> folders;
+  std::ifstream in(root / file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 10, "#include \"") != 0) continue;
+    const size_t open = start + 10;
+    const size_t close = line.find('"', open);
+    if (close == std::string::npos) continue;
+    const fs::path included = line.substr(open, close - open);
+    if (!fs::exists(root / included)) continue;  // outside the tree: a system or platform header
+    folders.insert(included.parent_path().generic_string());
+  }
+  return folders;
+}
+
+bool isTestFile(const std::string& file) {
+  const std::string stem = fs::path(file).stem().string();
+  return stem.ends_with("_test") || stem.ends_with("_benchmark") || stem.ends_with("_fuzzer");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: layercheck MANIFEST SOURCE_ROOT\n");
+    return 2;
+  }
+  const auto targets = readManifest(argv[1]);
+  const fs::path root = argv[2];
+  if (targets.empty()) {
+    std::fprintf(stderr, "layercheck: no targets in %s\n", argv[1]);
+    return 2;
+  }
+
+  // What each file may include: its target's reach; a header, what the targets of its folder
+  // reach (the library's alone for a header of the library; every target's for a test header).
+  std::map<std::string, std::set<std::string>> allowed;
+  std::map<std::string, bool> testFile;
+  std::map<std::string, std::set<std::string>> libraryReach, anyReach;
+  for (const auto& [name, t] : targets) {
+    const auto r = reach(targets, name);
+    anyReach[t.folder].insert(r.begin(), r.end());
+    if (!t.test) libraryReach[t.folder].insert(r.begin(), r.end());
+    for (const std::string& s : t.sources) {
+      allowed[s].insert(r.begin(), r.end());
+      testFile[s] = testFile.count(s) ? testFile[s] && t.test : t.test;
+    }
+  }
+  for (const auto& [folder, r] : anyReach) {
+    if (!fs::is_directory(root / folder)) continue;
+    for (const auto& entry : fs::directory_iterator(root / folder)) {
+      if (entry.path().extension() != ".h") continue;
+      const std::string file = fs::relative(entry.path(), root).generic_string();
+      const bool test = isTestFile(file) || !libraryReach.count(folder);
+      allowed[file] = test ? r : libraryReach[folder];
+      testFile[file] = test;
+    }
+  }
+
+  int problems = 0;
+  std::map<std::string, std::set<std::string>> graph;  // folder -> folders it includes
+  for (const auto& [file, ok] : allowed) {
+    const std::string folder = fs::path(file).parent_path().generic_string();
+    for (const std::string& inc : includedFolders(root, file)) {
+      if (inc == folder) continue;
+      if (!ok.count(inc)) {
+        std::printf("%s includes %s/, which its target does not link\n", file.c_str(), inc.c_str());
+        ++problems;
+      }
+      if (!testFile[file]) graph[folder].insert(inc);
+    }
+  }
+
+  // Cycles among the folders of the shipped code, each reported once from its smallest folder.
+  std::set<std::string> reported;
+  for (const auto& [start, _] : graph) {
+    std::vector<std::string> path{start};
+    std::set<std::string> onPath{start};
+    std::function<void(const std::string&)> walk = [&](const std::string& at) {
+      for (const std::string& next : graph[at]) {
+        if (next == start) {
+          std::string cycle;
+          for (const std::string& f : path) cycle += f + "/ -> ";
+          cycle += start + "/";
+          const std::string smallest = *std::min_element(path.begin(), path.end());
+          if (smallest == start && reported.insert(cycle).second) {
+            std::printf("folders include each other: %s\n", cycle.c_str());
+            ++problems;
+          }
+        } else if (next > start && !onPath.count(next) && graph.count(next)) {
+          path.push_back(next);
+          onPath.insert(next);
+          walk(next);
+          onPath.erase(next);
+          path.pop_back();
+        }
+      }
+    };
+    walk(start);
+  }
+
+  if (problems) {
+    std::printf("%d layer problem%s\n", problems, problems == 1 ? "" : "s");
+    return 1;
+  }
+  std::printf("layers: %zu files of %zu targets include only what they link; no folder cycles\n",
+              allowed.size(), targets.size());
+  return 0;
+}
