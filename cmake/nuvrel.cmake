@@ -5,10 +5,15 @@ function(nuvrel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# nuvrel_test(name SOURCES ... [DEPS ...] [LABELS name]): a GoogleTest binary registered with CTest.
+# nuvrel_test(name SOURCES ... [DEPS ...] [LABELS name] [DEFINES ...] [INCLUDES ...] [DEPENDS ...]):
+# a GoogleTest binary registered with CTest, with compile definitions, system include folders and
+# targets to build first. Nothing when tests are off.
 # One label per binary: test discovery at test time cannot carry a list of them.
 function(nuvrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT NUVREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;DEFINES;INCLUDES;DEPENDS" ${ARGN})
   list(LENGTH ARG_LABELS labelCount)
   if(labelCount GREATER 1)
     message(FATAL_ERROR "${name}: one label per test binary")
@@ -16,12 +21,26 @@ function(nuvrel_test name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES NUVREL_TEST TRUE)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  if(ARG_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
+  endif()
+  if(ARG_INCLUDES)
+    target_include_directories(${name} SYSTEM PRIVATE ${ARG_INCLUDES})
+  endif()
+  foreach(d IN LISTS ARG_DEPENDS)
+    if(TARGET ${d})
+      add_dependencies(${name} ${d})
+    endif()
+  endforeach()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # nuvrel_benchmark(name SOURCES ... [DEPS ...]): built only when Google Benchmark is present.
 function(nuvrel_benchmark name)
+  if(NOT NUVREL_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(TARGET benchmark::benchmark)
     add_executable(${name} ${ARG_SOURCES})

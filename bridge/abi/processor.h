@@ -44,6 +44,11 @@ inline constexpr Speaker kSpeakerM = 1ULL << 19;
 inline constexpr SpeakerArrangement kEmpty = 0;
 inline constexpr SpeakerArrangement kMono = kSpeakerM;
 inline constexpr SpeakerArrangement kStereo = kSpeakerL | kSpeakerR;
+inline constexpr SpeakerArrangement k40Music = kStereo | kSpeakerLs | kSpeakerRs;
+inline constexpr SpeakerArrangement k50 = k40Music | kSpeakerC;
+inline constexpr SpeakerArrangement k51 = k50 | kSpeakerLfe;
+inline constexpr SpeakerArrangement k70Music = k50 | kSpeakerSl | kSpeakerSr;
+inline constexpr SpeakerArrangement k71Music = k51 | kSpeakerSl | kSpeakerSr;
 
 // ProcessContext state bits
 inline constexpr uint32 kPlaying = 1 << 1;

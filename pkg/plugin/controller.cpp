@@ -16,7 +16,6 @@ namespace {
 
 constexpr size_t fieldUnits = 128;
 constexpr uint16_t midiChannels = 16;
-constexpr uint16_t kCountCtrlNumber = 130;
 
 const abi::IComponentHandlerVtbl* table(abi::IComponentHandler* h) { return h ? h->lpVtbl : nullptr; }
 
@@ -121,7 +120,7 @@ abi::tresult getMidiControllerAssignment(componentImpl& c, int32_t busIndex, int
   const bus::Configuration* buses = c.processor().GetBuses();
   if (!buses || busIndex < 0 || busIndex >= buses->GetBusCount(bus::MediaTypeEvent, bus::DirectionInput))
     return abi::kResultFalse;
-  if (uint16_t(channel) >= midiChannels || uint16_t(controller) >= kCountCtrlNumber) return abi::kResultFalse;
+  if (uint16_t(channel) >= midiChannels || uint16_t(controller) >= abi::kCountCtrlNumber) return abi::kResultFalse;
   const auto [paramID, found] = mapper->MIDIControllerAssignment(busIndex, channel, controller);
   if (!found || paramID == abi::kNoParamId || !c.processor().GetParameters().Get(paramID)) return abi::kResultFalse;
   *id = paramID;

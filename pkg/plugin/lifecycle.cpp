@@ -12,13 +12,13 @@ namespace nuvrel::plugin {
 
 abi::SpeakerArrangement speakerArrangement(int32_t n) {
   switch (n) {
-    case 1: return 0x80000;
-    case 2: return 0x3;
-    case 4: return 0x33;
-    case 5: return 0x37;
-    case 6: return 0x3F;
-    case 7: return 0x637;
-    case 8: return 0x63F;
+    case 1: return abi::kMono;
+    case 2: return abi::kStereo;
+    case 4: return abi::k40Music;
+    case 5: return abi::k50;
+    case 6: return abi::k51;
+    case 7: return abi::k70Music;
+    case 8: return abi::k71Music;
   }
   if (n >= 64) return ~uint64_t(0);
   if (n <= 0) return 0;

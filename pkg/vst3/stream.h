@@ -13,9 +13,9 @@
 
 namespace nuvrel::vst3 {
 
-inline constexpr int32_t SeekSet = 0;
-inline constexpr int32_t SeekCur = 1;
-inline constexpr int32_t SeekEnd = 2;
+inline constexpr int32_t SeekSet = abi::kIBSeekSet;
+inline constexpr int32_t SeekCur = abi::kIBSeekCur;
+inline constexpr int32_t SeekEnd = abi::kIBSeekEnd;
 
 // The largest state read from a host stream.
 inline constexpr int64_t MaxStreamSize = 268435456;

@@ -65,13 +65,15 @@ double frequencyAt(const param::Parameter& frequency, double t) {
 }
 
 param::ParameterPtr editorOrder() {
-  return param::New(orderID, "Order")
-      .ShortName("Order")
-      .AddFlags(param::CanAutomate)
-      .Range(minOrder, maxOrder)
-      .Default(minOrder)
-      .Steps(maxOrder - minOrder)
-      .Build();
+  auto [order, err] = param::New(orderID, "Order")
+                          .ShortName("Order")
+                          .AddFlags(param::CanAutomate)
+                          .Range(minOrder, maxOrder)
+                          .Default(minOrder)
+                          .Steps(maxOrder - minOrder)
+                          .TryBuild();
+  if (err) nuvrel::errors::Panic(nuvrel::errors::Wrap("tarnwick: editor order", err));
+  return order;
 }
 
 panelkit::Layout layout(const processor& p) {

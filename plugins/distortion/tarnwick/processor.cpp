@@ -69,7 +69,10 @@ processor::processor(uint8_t edition) : BaseProcessor(nuvrel::bus::NewEffectSter
     } else if (legacy && id == orderID) {
       b.Formatter([bits = edited](double plain) { return legacyOrderText(plain, bits->load()); }, nullptr);
     }
-    controls[id] = b.TryBuild().first;
+    auto [parameter, err] = b.TryBuild();
+    // The table above is built in; a parameter it describes wrongly is a fault of the module.
+    if (err) errors::Panic(errors::Wrap(text::Sprintf("tarnwick: parameter %d", int(id)), err));
+    controls[id] = parameter;
     list.push_back(controls[id]);
   }
   if (errors::Error err = Parameters().Add(list)) errors::Panic(errors::Wrap("tarnwick: register parameters", err));
