@@ -106,11 +106,15 @@ panelkit::Layout layout(const processor& p) {
   return l;
 }
 
-std::unique_ptr<plugin::EditorView> newEditor(const processor& p, plugin::EditorContext& ctx) {
-  if (p.edition == retainedHostControls) return nullptr;
+dialSource editorSource(const processor& p) {
   std::array<param::ParameterPtr, 4> params = p.controls;
   params[orderID] = editorOrder();
-  return panelkit::NewEditor(ctx, dialSource(std::move(params)), layout(p));
+  return dialSource(std::move(params));
+}
+
+std::unique_ptr<plugin::EditorView> newEditor(const processor& p, plugin::EditorContext& ctx) {
+  if (p.edition == retainedHostControls) return nullptr;
+  return panelkit::NewEditor(ctx, editorSource(p), layout(p));
 }
 
 }  // namespace tarnwick
