@@ -57,7 +57,9 @@ class GoldenFiles : public testing::Test {
  protected:
   void SetUp() override {
     if (Updating()) GTEST_SKIP() << "NUVREL_UPDATE_GOLDENS is set";
-    root = std::filesystem::path(testing::TempDir()) / "golden_test";
+    // One directory per test: CTest runs them side by side.
+    root = std::filesystem::path(testing::TempDir()) /
+           (std::string("golden_test-") + testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "golden");
     files = {(root / "golden").string(), (root / "out").string()};
