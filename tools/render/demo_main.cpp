@@ -1,6 +1,8 @@
 // demo: shows an installed bundle from the outside. It prints the factory and its classes, proves
 // that each class's state survives a save and restore into a fresh instance, and renders a
-// generated phrase through each class with a setting typical of it into demo/.
+// generated phrase through each class with a setting typical of it into demo/. Then it paints
+// the editors and a chart of the crossover into demo/ as well, with the effect's own code (no
+// host or X server needed).
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "pkg/text/text.h"
+#include "tools/render/pictures.h"
 #include "tools/render/render.h"
 
 namespace {
@@ -86,6 +89,49 @@ render::Result<std::unique_ptr<render::Plugin>> configured(const std::shared_ptr
   return plugin;
 }
 
+const Look* lookOf(const std::vector<Look>& all, const char* className) {
+  for (const auto& l : all) {
+    if (std::string(l.className) == className) return &l;
+  }
+  return nullptr;
+}
+
+// The editor at its defaults, Feldspan's editor and Tarnwick's curves as the phrase starts.
+int pictures(const std::vector<Look>& all) {
+  struct Picture {
+    std::string path;
+    const char* className;
+    const Look* look;  // none: the defaults
+    bool chart;
+  };
+  const Picture pictures[] = {
+      {"demo/editor.png", "Tarnwick", nullptr, false},
+      {"demo/feldspan.png", "Feldspan", lookOf(all, "Feldspan"), false},
+      {"demo/response.png", "Tarnwick", lookOf(all, "Tarnwick"), true},
+  };
+  for (const auto& pic : pictures) {
+    auto plugin = render::LocalPlugin::Create(pic.className);
+    if (!plugin) return fail(plugin.error().Text());
+    if (pic.look) {
+      for (const auto& s : pic.look->settings) {
+        if (auto err = (*plugin)->Set(s)) return fail(err.Text());
+      }
+    }
+    auto img = pic.chart ? (*plugin)->Plot({}) : (*plugin)->Screenshot({});
+    if (!img) return fail(img.error().Text());
+    if (auto err = render::WritePicture(pic.path, *img)) return fail(err.Text());
+    std::string what = pic.chart ? "crossover and saturation chart" : "editor";
+    std::string settings = "at its defaults";
+    if (pic.look) {
+      settings.clear();
+      for (const auto& s : pic.look->settings) settings += (settings.empty() ? "" : ", ") + s.parameter + "=" + s.value;
+    }
+    std::printf("%s: %dx%d pixels, the %s %s (%s)\n", pic.path.c_str(), img->Width, img->Height,
+                text::Quote(pic.className).c_str(), what.c_str(), settings.c_str());
+  }
+  return 0;
+}
+
 int run(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: demo BUNDLE\n(writes demo/<class>.wav in the current directory)\n");
@@ -106,7 +152,8 @@ int run(int argc, char** argv) {
   std::printf("phrase: %.1f s of bass and chords at %s Hz, peak %.1f dBFS, RMS %.1f dBFS\n", demoSeconds,
               text::FormatFloat(demoRate).c_str(), in.peakDb, in.rmsDb);
 
-  for (const auto& look : looks()) {
+  const std::vector<Look> all = looks();
+  for (const auto& look : all) {
     auto plugin = configured(*bundle, look);
     if (!plugin) return fail(plugin.error().Text());
     auto saved = (*plugin)->SaveState();
@@ -127,7 +174,7 @@ int run(int argc, char** argv) {
     std::printf("%s: peak %.1f dBFS, RMS %.1f dBFS (%s: %s)\n", path.c_str(), level.peakDb, level.rmsDb,
                 text::Quote(look.className).c_str(), describe(look).c_str());
   }
-  return 0;
+  return pictures(all);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,16 @@ struct Parameter {
   double max = 0;  // plain value at normalized 1
   double defaultNormalized = 0;
 };
+
+// By title, then by short title, then either ignoring letter case. The error lists the titles;
+// the "render: " prefix is left to the caller.
+Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::string_view className,
+                                std::string_view name);
+// The normalized value of a plain number, checked against the parameter's range and mapped by
+// toNormalized, or of a value text, read by parseText (none when the text means nothing).
+Result<double> NormalizedValue(const Parameter& p, std::string_view value,
+                               const std::function<double(double plain)>& toNormalized,
+                               const std::function<std::optional<double>(std::string_view text)>& parseText);
 
 // Reports the fraction of a render done so far, 0..1.
 using Progress = std::function<void(double done)>;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pkg/text/text.h"
+#include "pkg/ui/editorkit/editorkit.h"
+#include "tools/render/pictures.h"
 #include "tools/render/render.h"
 
 namespace {
@@ -18,6 +20,8 @@ using namespace nuvrel;
 constexpr const char* usage =
     "usage: render [options] BUNDLE OUTPUT [NAME=VALUE ...]\n"
     "       render --list [--class NAME] BUNDLE\n"
+    "       render --screenshot FILE.png [--class NAME] [--scale S] [--focus KNOB] [--typing KNOB[=TEXT]]\n"
+    "              [--plot FILE.png] [NAME=VALUE ...]\n"
     "\n"
     "Plays the --input file (or a generated bass-and-chords phrase) through one class of the\n"
     "VST3 bundle BUNDLE and writes OUTPUT; the extension picks the format: .wav and .aif/.aiff hold\n"
@@ -40,7 +44,19 @@ constexpr const char* usage =
     "  -l, --list              print the factory, its classes, and the parameters and programs of\n"
     "                          each class (or of --class only)\n"
     "  -q, --quiet             no progress line\n"
-    "  -h, --help              this text\n";
+    "  -h, --help              this text\n"
+    "\n"
+    "pictures (no bundle: the effect's own code paints them, with no host and no X server):\n"
+    "  --screenshot FILE.png   the class's editor with the settings applied, as an RGBA PNG of its\n"
+    "                          size in pixels (784x320 at scale 1)\n"
+    "  --scale S               the editor's content scale, 0.5 to 8 (default 1; 1.5 gives 1176x480);\n"
+    "                          also the chart's\n"
+    "  --focus KNOB            show KNOB (a parameter name) with the keyboard focus\n"
+    "  --typing KNOB[=TEXT]    show KNOB's readout open for typing, holding TEXT (default: its value,\n"
+    "                          selected); nothing is entered\n"
+    "  --plot FILE.png         a chart of the crossover's band responses and their sum, measured on\n"
+    "                          the class's filters at --rate (default 48000), beside the saturation\n"
+    "                          curves of the two bands\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -84,11 +100,49 @@ class ProgressLine {
   int last_ = 0;
 };
 
+// The editor and the chart, painted by the effect's code linked into this tool.
+int pictures(const std::string& className, const std::string& program, const std::vector<std::string>& args,
+             const std::string& screenshotPath, const render::EditorShot& shot, const std::string& plotPath,
+             const render::PlotOptions& plot) {
+  std::vector<render::Setting> settings;
+  if (!program.empty()) settings.push_back({"Program", program});
+  for (const auto& a : args) {
+    auto s = render::ParseSetting(a);
+    if (!s) return fail(s.error().Text());
+    settings.push_back(std::move(*s));
+  }
+  auto plugin = render::LocalPlugin::Create(className);
+  if (!plugin) return fail(plugin.error().Text());
+  for (const auto& s : settings) {
+    if (auto err = (*plugin)->Set(s)) return fail(err.Text());
+  }
+  const std::string cls = text::Quote((*plugin)->ClassName());
+  if (!screenshotPath.empty()) {
+    auto img = (*plugin)->Screenshot(shot);
+    if (!img) return fail(img.error().Text());
+    if (auto err = render::WritePicture(screenshotPath, *img)) return fail(err.Text());
+    std::printf("%s: %s editor, %dx%d pixels at scale %s\n", screenshotPath.c_str(), cls.c_str(), img->Width,
+                img->Height, text::FormatFloat(shot.scale).c_str());
+  }
+  if (!plotPath.empty()) {
+    auto img = (*plugin)->Plot(plot);
+    if (!img) return fail(img.error().Text());
+    if (auto err = render::WritePicture(plotPath, *img)) return fail(err.Text());
+    std::printf("%s: %s crossover and saturation at %s Hz, %dx%d pixels\n", plotPath.c_str(), cls.c_str(),
+                text::FormatFloat(plot.rate).c_str(), img->Width, img->Height);
+  }
+  return 0;
+}
+
 // Renders longer than this show progress.
 constexpr double progressSeconds = 10;
 
 int run(int argc, char** argv) {
   std::string className, program, inputPath, automationPath;
+  std::string screenshotPath, plotPath;
+  render::EditorShot shot;
+  bool scaleGiven = false;
+  std::vector<std::string> audioOnly;  // options that mean nothing for pictures
   double seconds = 6;
   double rate = 0;
   bool rateGiven = false, list = false, quiet = false;
@@ -122,9 +176,29 @@ int run(int argc, char** argv) {
     } else if (is("-q", "--quiet")) {
       quiet = true;
     } else if (is("-c", "--class") || is("-p", "--program") || is("-i", "--input") || is("-s", "--seconds") ||
-               is("-r", "--rate") || is("-b", "--block") || is("-a", "--automation")) {
+               is("-r", "--rate") || is("-b", "--block") || is("-a", "--automation") || arg == "--screenshot" ||
+               arg == "--plot" || arg == "--scale" || arg == "--focus" || arg == "--typing") {
       if (!takeValue()) return usageError(arg + " needs a value");
-      if (is("-c", "--class")) {
+      if (is("-i", "--input") || is("-s", "--seconds") || is("-b", "--block") || is("-a", "--automation")) {
+        audioOnly.push_back(arg);
+      }
+      if (arg == "--screenshot") {
+        screenshotPath = value;
+      } else if (arg == "--plot") {
+        plotPath = value;
+      } else if (arg == "--focus") {
+        shot.focus = value;
+      } else if (arg == "--typing") {
+        shot.typing = value;
+      } else if (arg == "--scale") {
+        if (!render::ParseNumber(value, shot.scale) || shot.scale < editorkit::defaultMinScale ||
+            shot.scale > editorkit::defaultMaxScale) {
+          return usageError(text::Sprintf("--scale needs a number from %s to %s",
+                                          text::FormatFloat(editorkit::defaultMinScale).c_str(),
+                                          text::FormatFloat(editorkit::defaultMaxScale).c_str()));
+        }
+        scaleGiven = true;
+      } else if (is("-c", "--class")) {
         className = value;
       } else if (is("-p", "--program")) {
         program = value;
@@ -149,6 +223,17 @@ int run(int argc, char** argv) {
     }
   }
 
+  if (!screenshotPath.empty() || !plotPath.empty()) {
+    if (list) audioOnly.push_back("--list");
+    if (!audioOnly.empty()) return usageError(audioOnly.front() + " is for rendering audio, not for pictures");
+    render::PlotOptions plot;
+    plot.rate = rateGiven ? rate : 48000;
+    plot.scale = shot.scale;
+    return pictures(className, program, positional, screenshotPath, shot, plotPath, plot);
+  }
+  if (scaleGiven || !shot.focus.empty() || !shot.typing.empty()) {
+    return usageError("--scale, --focus and --typing go with --screenshot or --plot");
+  }
   if (positional.empty()) return usageError("no bundle given");
   auto bundle = render::Bundle::Open(positional[0]);
   if (!bundle) return fail(bundle.error().Text());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pkg/text/text.h"
+#include "tools/render/pictures.h"
 #include "tools/render/render.h"
 
 namespace nuvrel::render {
@@ -450,6 +451,141 @@ TEST_F(BundleTest, StateRoundTripPerClass) {
     auto err = StateRoundTrip(bundle_, *p);
     EXPECT_FALSE(err) << err.Text();
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures, made in this process
+
+std::unique_ptr<LocalPlugin> local(const std::string& cls, const std::vector<Setting>& settings = {}) {
+  auto p = LocalPlugin::Create(cls);
+  EXPECT_TRUE(p) << p.error().Text();
+  if (!p) return nullptr;
+  for (const auto& s : settings) {
+    auto err = (*p)->Set(s);
+    EXPECT_FALSE(err) << err.Text();
+  }
+  return std::move(*p);
+}
+
+TEST(LocalPlugin, Classes) {
+  EXPECT_EQ(LocalPlugin::Classes(), (std::vector<std::string>{"Tarnwick", "Tarnwick (Host Controls)", "Feldspan"}));
+  EXPECT_EQ(local("")->ClassName(), "Tarnwick");
+  auto unknown = LocalPlugin::Create("Tarnwik");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().Text(),
+            "render: no class \"Tarnwik\" (classes: \"Tarnwick\", \"Tarnwick (Host Controls)\", \"Feldspan\")");
+}
+
+// A picture shows what a host would have set: the same names, value texts and programs land on
+// the same values, and the same mistakes read the same.
+TEST_F(BundleTest, LocalSettingsLandAsThroughTheHost) {
+  struct row {
+    const char* cls;
+    std::vector<Setting> settings;
+  };
+  const row rows[] = {
+      {"Tarnwick",
+       {{"Frequency", "800"}, {"lodist", "60"}, {"Order", "4"}, {"Program", "Preset 1"}, {"Freq.", "300"},
+        {"Program", "default"}, {"HiDist", "12.5"}}},
+      {"Tarnwick (Host Controls)", {{"Program", "2"}, {"Order", "7.5"}, {"high distortion", "90"}}},
+      {"Feldspan", {{"Crossover Frequency", "300"}, {"Crossover Order", "6"}, {"Low Distortion", "100"}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    auto host = Make(r.cls, r.settings);
+    auto here = local(r.cls, r.settings);
+    ASSERT_TRUE(host && here);
+    for (uint32_t id = 0; id < 4; id++) EXPECT_EQ(here->Value(id), host->Value(id)) << id;
+    for (const Setting& wrong : {Setting{"Cutoff", "800"}, Setting{"Frequency", "30000"}, Setting{"Order", "loud"},
+                                 Setting{"Program", "Preset 7"}}) {
+      EXPECT_EQ(here->Set(wrong).Text(), host->Set(wrong).Text()) << wrong.parameter << "=" << wrong.value;
+    }
+  }
+}
+
+TEST(LocalPlugin, Screenshots) {
+  struct row {
+    const char* cls;
+    EditorShot shot;
+    int w, h;
+  };
+  for (const row& r : {row{"Tarnwick", {}, 784, 320}, row{"Tarnwick", {.scale = 1.5}, 1176, 480},
+                       row{"Feldspan", {.scale = 2, .focus = "Freq."}, 1568, 640},
+                       row{"Feldspan", {.typing = "crossover order=9"}, 784, 320}}) {
+    auto img = local(r.cls)->Screenshot(r.shot);
+    ASSERT_TRUE(img) << img.error().Text();
+    EXPECT_EQ(img->Width, r.w);
+    EXPECT_EQ(img->Height, r.h);
+  }
+  // What follows the = is what the entry holds.
+  auto plain = local("Tarnwick")->Screenshot({.typing = "Order"});
+  auto typed = local("Tarnwick")->Screenshot({.typing = "Order=9"});
+  ASSERT_TRUE(plain && typed);
+  EXPECT_NE(plain->Pix, typed->Pix);
+
+  struct refusal {
+    const char* cls;
+    EditorShot shot;
+    const char* text;
+  };
+  for (const refusal& r :
+       {refusal{"Tarnwick (Host Controls)", {},
+                "render: \"Tarnwick (Host Controls)\" has no editor (hosts show its parameters with their own "
+                "controls); the classes with one: \"Tarnwick\", \"Feldspan\""},
+        refusal{"Tarnwick", {.focus = "Program"},
+                "render: no parameter \"Program\" in \"Tarnwick\" (parameters: \"Frequency\", \"Order\", \"Low "
+                "Distortion\", \"High Distortion\")"},
+        refusal{"Feldspan", {.typing = "Freq=2k"},
+                "render: no parameter \"Freq\" in \"Feldspan\" (parameters: \"Crossover Frequency\", \"Crossover "
+                "Order\", \"Low Distortion\", \"High Distortion\")"}}) {
+    auto img = local(r.cls)->Screenshot(r.shot);
+    ASSERT_FALSE(img) << r.text;
+    EXPECT_EQ(img.error().Text(), r.text);
+  }
+}
+
+// The chart's curves are measured at the host rate: the bands meet 6 dB down where the cuts
+// split at that rate, which for the legacy cuts, designed for 44.1 kHz, is not the setting.
+TEST(LocalPlugin, ResponseSplitsWhereTheAudioPathDoes) {
+  struct row {
+    const char* cls;
+    std::vector<Setting> settings;
+    double rate;
+    double split;
+  };
+  for (const row& r : {row{"Tarnwick", {{"Frequency", "1000"}, {"Order", "2"}}, 48000, 1000},
+                       row{"Tarnwick (Host Controls)", {{"Frequency", "250"}, {"Order", "8"}}, 44100, 250},
+                       row{"Feldspan", {{"Crossover Frequency", "1000"}, {"Crossover Order", "4"}}, 48000, 48000 / 44.1},
+                       row{"Feldspan", {{"Crossover Frequency", "1000"}, {"Crossover Order", "4"}}, 44100, 1000}}) {
+    SCOPED_TRACE(testing::Message() << r.cls << " at " << r.rate);
+    auto response = local(r.cls, r.settings)->MeasureResponse(r.rate);
+    ASSERT_TRUE(response) << response.error().Text();
+    EXPECT_NEAR(response->splitHz, r.split, 0.05);
+    EXPECT_NEAR(response->LowDb(r.split), -6.02, 0.05);
+    EXPECT_NEAR(response->HighDb(r.split), -6.02, 0.05);
+    EXPECT_NEAR(response->LowDb(20), 0, 0.01);
+    EXPECT_NEAR(response->HighDb(19000), 0, 0.01);
+    EXPECT_LT(response->HighDb(r.split / 4), -20);
+    EXPECT_LT(response->LowDb(r.split * 4), -20);
+  }
+  auto untouched = local("Feldspan")->MeasureResponse(48000);
+  ASSERT_TRUE(untouched);
+  EXPECT_EQ(untouched->setHz, 0);
+  EXPECT_EQ(untouched->order, 10);
+  EXPECT_NEAR(untouched->HighDb(20), 0, 0.01);
+  EXPECT_LT(untouched->LowDb(20), -200);
+}
+
+TEST(LocalPlugin, PlotScalesAndRefusesRates) {
+  auto one = local("Tarnwick")->Plot({});
+  auto two = local("Tarnwick")->Plot({.scale = 2});
+  ASSERT_TRUE(one && two);
+  EXPECT_GE(one->Width, 900);  // two plots side by side, legible at 1x
+  EXPECT_EQ(two->Width, 2 * one->Width);
+  EXPECT_EQ(two->Height, 2 * one->Height);
+  auto wrong = local("Tarnwick")->Plot({.rate = 1000});
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().Text(), "render: the rate 1000 Hz is outside 8000..768000");
 }
 
 }  // namespace

@@ -121,25 +121,27 @@ Plugin::~Plugin() {
   if (initialized_) instance_.Terminate();
 }
 
-Result<Parameter> Plugin::Find(std::string_view name) const {
+Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::string_view className,
+                                std::string_view name) {
   using Field = std::string Parameter::*;
   using Match = bool (*)(std::string_view, std::string_view);
   const Match exact = [](std::string_view a, std::string_view b) { return a == b; };
   // Exact titles, then exact short titles, before either ignoring case.
   for (Match match : {exact, &equalFold}) {
     for (Field f : {&Parameter::title, &Parameter::shortTitle}) {
-      for (const auto& p : parameters_) {
+      for (const auto& p : parameters) {
         if (match(p.*f, name)) return p;
       }
     }
   }
   std::vector<std::string> titles;
-  for (const auto& p : parameters_) titles.push_back(p.title);
+  for (const auto& p : parameters) titles.push_back(p.title);
   return errors::Fail(errors::New(text::Sprintf("no parameter %s in %s (parameters: %s)", text::Quote(name).c_str(),
-                                                text::Quote(className_).c_str(), quotedList(titles).c_str())));
+                                                text::Quote(className).c_str(), quotedList(titles).c_str())));
 }
 
-Result<double> Plugin::Normalized(const Parameter& p, std::string_view value) {
+Result<double> NormalizedValue(const Parameter& p, std::string_view value, const std::function<double(double)>& toNormalized,
+                               const std::function<std::optional<double>(std::string_view)>& parseText) {
   double plain = 0;
   if (ParseNumber(value, plain)) {
     const double lo = std::min(p.min, p.max);
@@ -149,20 +151,32 @@ Result<double> Plugin::Normalized(const Parameter& p, std::string_view value) {
                                                     text::FormatFloat(plain).c_str(), text::FormatFloat(lo).c_str(),
                                                     text::FormatFloat(hi).c_str())));
     }
-    const double n = instance_.controller->plainParamToNormalized(p.id, plain);
+    const double n = toNormalized(plain);
     if (!std::isfinite(n)) {
       return errors::Fail(errors::New(text::Sprintf("%s value %s has no normalized value",
                                                     text::Quote(p.title).c_str(), text::FormatFloat(plain).c_str())));
     }
     return std::clamp(n, 0.0, 1.0);
   }
-  auto n = instance_.ParamValue(p.id, value);
+  auto n = parseText(value);
   if (!n) {
     return errors::Fail(errors::New(text::Sprintf("%s has no value %s (give a plain number from %s to %s)",
                                                   text::Quote(p.title).c_str(), text::Quote(value).c_str(),
                                                   text::FormatFloat(p.min).c_str(), text::FormatFloat(p.max).c_str())));
   }
   return *n;
+}
+
+Result<Parameter> Plugin::Find(std::string_view name) const { return FindParameter(parameters_, className_, name); }
+
+Result<double> Plugin::Normalized(const Parameter& p, std::string_view value) {
+  return NormalizedValue(
+      p, value, [&](double plain) { return instance_.controller->plainParamToNormalized(p.id, plain); },
+      [&](std::string_view text) -> std::optional<double> {
+        auto n = instance_.ParamValue(p.id, text);
+        if (!n) return std::nullopt;
+        return *n;
+      });
 }
 
 Error Plugin::Set(std::string_view name, std::string_view value) {

@@ -131,12 +131,15 @@ class touchingParams final : public nuvrel::editorkit::Params {
 
 }  // namespace
 
-std::unique_ptr<plugin::EditorView> newEditor(const processor& p, plugin::EditorContext& ctx) {
-  if (p.edition == retainedHostControls) return nullptr;
+dialSource editorSource(const processor& p) {
   std::array<param::ParameterPtr, 4> params = p.controls;
   params[orderID] = editorOrder();
-  return panelkit::NewEditor(ctx, std::make_shared<touchingParams>(ctx.Parameters, p), dialSource(std::move(params)),
-                             layout(p));
+  return dialSource(std::move(params));
+}
+
+std::unique_ptr<plugin::EditorView> newEditor(const processor& p, plugin::EditorContext& ctx) {
+  if (p.edition == retainedHostControls) return nullptr;
+  return panelkit::NewEditor(ctx, std::make_shared<touchingParams>(ctx.Parameters, p), editorSource(p), layout(p));
 }
 
 }  // namespace tarnwick

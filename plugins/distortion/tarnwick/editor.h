@@ -63,6 +63,9 @@ class dialSource : public nuvrel::panelkit::Source {
 // the host, whose order parameter is continuous.
 nuvrel::param::ParameterPtr editorOrder();
 
+// What the editor's panel binds: the processor's four parameters, with the editor's own order.
+dialSource editorSource(const processor& p);
+
 nuvrel::panelkit::Layout layout(const processor& p);
 
 // The editor of editions 0 and 2; none for edition 1 or when the panel cannot be built.

@@ -1,0 +1,64 @@
+#include "plugins/distortion/tarnwick/curves.h"
+
+#include <cmath>
+
+#include "plugins/distortion/tarnwick/processor.h"
+
+namespace tarnwick {
+
+crossoverSetting crossoverOf(const processor& p) {
+  crossoverSetting c;
+  c.frequency = roundToFloat(p.controls[frequencyID]->GetPlain());
+  c.order = static_cast<int>(std::nearbyint(roundToFloat(p.controls[orderID]->GetPlain())));
+  c.designRate = p.rate;
+  if (p.edition == feldspanZIP) {
+    const uint32_t edited = p.Edited();
+    if ((edited & (1u << frequencyID)) == 0) c.frequency = 0;
+    if ((edited & (1u << orderID)) == 0) c.order = legacyOrder;
+  }
+  return c;
+}
+
+namespace {
+
+// The bands of one channel, as the audio path runs them sample by sample.
+template <class Cuts, class Step>
+bandImpulses run(Cuts cuts, size_t frames, Step step) {
+  for (auto* band : {&cuts.low, &cuts.high}) {
+    for (auto& cut : *band) cut.Reset();
+  }
+  bandImpulses out{std::vector<double>(frames), std::vector<double>(frames)};
+  for (size_t i = 0; i < frames; i++) step(cuts, i == 0 ? 1.0 : 0.0, out.low[i], out.high[i]);
+  return out;
+}
+
+}  // namespace
+
+nuvrel::errors::Result<bandImpulses> measureBands(processor& p, double rate, size_t frames) {
+  if (auto err = p.Initialize(rate, 512)) return nuvrel::errors::Fail(err);
+  const crossoverSetting c = crossoverOf(p);
+  p.configure(c.order, c.frequency);
+  const double sign = 1 - 2 * (c.order % 2);
+  if (p.edition == feldspanZIP) {
+    return run(p.legacyChannels[0], frames, [&](processor::legacyCutPair& cuts, double x, double& lo, double& hi) {
+      lo = cuts.low[1].ProcessSample64(cuts.low[0].ProcessSample64(x));
+      hi = cuts.high[1].ProcessSample64(cuts.high[0].ProcessSample64(x)) * sign;
+    });
+  }
+  const bool roundBands = p.edition == archiveEditor;
+  auto rounded = [&](double v) { return roundBands ? roundToFloat(v) : v; };
+  return run(p.channels[0], frames, [&](processor::cutPair& cuts, double x, double& lo, double& hi) {
+    const double a = rounded(cuts.low[0].Process(x));
+    const double b = rounded(cuts.high[0].Process(x));
+    lo = rounded(cuts.low[1].Process(a));
+    hi = rounded(cuts.high[1].Process(sign * b));
+  });
+}
+
+double bandTransfer(const processor& p, uint32_t driveID, double x) {
+  const processor::gains g = p.mix(driveID, p.Edited());
+  if (p.edition == feldspanZIP) return x * g.dry + saturateLegacy(x * g.wet);
+  return x * g.dry + saturate(x * g.wet);
+}
+
+}  // namespace tarnwick
