@@ -38,9 +38,9 @@ struct State {
 class Skin {
  public:
   virtual ~Skin() = default;
-  // img is the frame at `scale` pixels per logical unit.
+  // [UI thread] img is the frame at `scale` pixels per logical unit.
   virtual void Paint(raster::Image& img, double scale, const std::vector<State>& states) = 0;
-  // True when the skin animates and wants a repaint.
+  // [UI thread] True when the skin animates and wants a repaint.
   virtual bool Tick() = 0;
 };
 
@@ -48,7 +48,7 @@ class Skin {
 class Source {
  public:
   virtual ~Source() = default;
-  // None when the ID is unknown.
+  // [UI thread] None when the ID is unknown.
   virtual param::ParameterPtr Get(uint32_t id) const = 0;
 };
 
@@ -56,13 +56,17 @@ class Source {
 class Window {
  public:
   virtual ~Window() = default;
-  // True when the pointer is now captured.
+  // [UI thread] True when the pointer is now captured.
   virtual bool Capture() = 0;
+  // [UI thread]
   virtual void ReleaseCapture() = 0;
+  // [UI thread]
   virtual void Focus() = 0;
+  // [UI thread]
   virtual void Invalidate() = 0;
+  // [UI thread]
   virtual void SetClipboardText(std::string_view text) = 0;
-  // The answer arrives later as an EventClipboard.
+  // [UI thread] The answer arrives later as an EventClipboard.
   virtual void RequestClipboardText() = 0;
 };
 
@@ -70,8 +74,9 @@ class Window {
 class InputHandler {
  public:
   virtual ~InputHandler() = default;
+  // [UI thread]
   virtual void Cancel() = 0;
-  // True when it used the event.
+  // [UI thread] True when it used the event.
   virtual bool Event(Window& win, const native::Event& ev) = 0;
 };
 
@@ -79,15 +84,15 @@ class InputHandler {
 struct Common {
   uint32_t ID = 0;
   std::string Label;
-  // Present and false: the widget takes no hits, focus or keys.
+  // [UI thread] Present and false: the widget takes no hits, focus or keys.
   std::function<bool()> Enabled;
-  // Stored normalized value to the value the widget works with and shows.
+  // [UI thread] Stored normalized value to the value the widget works with and shows.
   std::function<double(double normalized)> Value;
-  // Replaces the parameter's own display text.
+  // [UI thread] Replaces the parameter's own display text.
   std::function<std::string(double value)> Format;
-  // Typed text to a plain value; replaces the toolkit's own parsing.
+  // [UI thread] Typed text to a plain value; replaces the toolkit's own parsing.
   std::function<std::optional<double>(const std::string& text)> Parse;
-  // Present: value changes go here instead of to the host.
+  // [UI thread] Present: value changes go here instead of to the host.
   std::function<void(double normalized)> Edit;
   // A parameter owned by the editor, read and written directly without host edits.
   param::ParameterPtr Local;
@@ -102,8 +107,9 @@ struct Dial : Common {
   double X = 0, Y = 0;  // centre
   double Radius = 0;    // 0: dialRadius
   double ValueY = 0;    // centre line of the value field; 0: Y + radius + 14
-  // Value (0..1) to dial position (0..1) and back; both or neither.
+  // [UI thread] Value (0..1) to dial position (0..1) and back; both or neither.
   std::function<double(double value)> Place;
+  // [UI thread]
   std::function<double(double position)> At;
   std::string Low, High;
 };
@@ -117,9 +123,11 @@ struct Layout {
   std::vector<Control> Controls;  // also the widget, focus and skin-state order
   std::shared_ptr<panelkit::Skin> Skin;
   std::shared_ptr<InputHandler> Input;
+  // [UI thread]
   std::function<void()> OnAttach;
+  // [UI thread]
   std::function<void()> OnDetach;
-  // A left press that hits no widget; true when it used the press.
+  // [UI thread] A left press that hits no widget; true when it used the press.
   std::function<bool(double x, double y)> BackgroundPress;
 };
 
@@ -132,13 +140,15 @@ class Panel {
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;
 
-  // The window must outlive the attachment.
+  // [UI thread] The window must outlive the attachment.
   void Attach(Window* win);
+  // [UI thread]
   void Detach();
-  // True when the panel used the event. Positions are in logical units.
+  // [UI thread] True when the panel used the event. Positions are in logical units.
   bool Event(const native::Event& ev);
-  // Invalidates the window when the panel looks different from its last paint.
+  // [UI thread] Invalidates the window when the panel looks different from its last paint.
   void Tick();
+  // [UI thread]
   void Paint(raster::Image& img, double scale);
 
   const Layout& GetLayout() const;

@@ -34,11 +34,15 @@ struct EditorKey {
 class EditorView {
  public:
   virtual ~EditorView() = default;
-  // parent is the host's window handle.
+  // [UI thread] parent is the host's window handle.
   virtual Error Attach(const EditorPlatform& platform, uintptr_t parent) = 0;
+  // [UI thread]
   virtual EditorSize InitialSize() = 0;
+  // [UI thread]
   virtual void Remove() = 0;
+  // [UI thread]
   virtual Error Resize(EditorSize size) = 0;
+  // [UI thread]
   virtual bool SupportsPlatform(const EditorPlatform& platform) = 0;
 };
 
@@ -46,9 +50,11 @@ class EditorView {
 class EditorInput {
  public:
   virtual ~EditorInput() = default;
+  // [UI thread]
   virtual void OnFocus(bool focused) = 0;
-  // True when the editor handled the key.
+  // [UI thread] True when the editor handled the key.
   virtual bool OnKey(EditorKey key, bool down) = 0;
+  // [UI thread]
   virtual bool OnWheel(float distance) = 0;
 };
 
@@ -56,6 +62,7 @@ class EditorInput {
 class ResizableEditor {
  public:
   virtual ~ResizableEditor() = default;
+  // [UI thread]
   virtual EditorSize ConstrainSize(EditorSize size) = 0;
 };
 
@@ -63,6 +70,7 @@ class ResizableEditor {
 class ScalableEditor {
  public:
   virtual ~ScalableEditor() = default;
+  // [UI thread]
   virtual Error SetScaleFactor(float factor) = 0;
 };
 
@@ -74,11 +82,13 @@ class EditorParameters {
   // The instance registered under handle; an instance that is gone reads as absent.
   explicit EditorParameters(uint64_t instance) : instance(instance) {}
 
-  // (current normalized value, true), or (0, false) when the instance or parameter is absent.
+  // [UI thread] (current normalized value, true), or (0, false) when the instance or parameter is absent.
   std::pair<double, bool> Normalized(uint32_t id) const;
+  // [UI thread]
   Error BeginEdit(uint32_t id) const;
-  // The value is clamped to 0..1; NaN and infinities are refused.
+  // [UI thread] The value is clamped to 0..1; NaN and infinities are refused.
   Error PerformEdit(uint32_t id, double normalized) const;
+  // [UI thread]
   Error EndEdit(uint32_t id) const;
 
  private:
@@ -101,13 +111,13 @@ class EditorContext {
   StartTimerFunc startTimer;
   MarkDirtyFunc markDirty;
 
-  // Asks the host to give the view this size. The host reports the size it applies through the
+  // [UI thread] Asks the host to give the view this size. The host reports the size it applies through the
   // view's Resize.
   Error RequestResize(EditorSize size) const;
-  // Runs tick on the host's run loop every interval (rounded up to whole milliseconds) until
+  // [UI thread] Runs tick on the host's run loop every interval (rounded up to whole milliseconds) until
   // the returned function is called or the view is removed.
   errors::Result<TimerStop> StartTimer(std::chrono::nanoseconds interval, std::function<void()> tick) const;
-  // Asks the host to mark the document modified.
+  // [UI thread] Asks the host to mark the document modified.
   Error MarkDirty() const;
 };
 

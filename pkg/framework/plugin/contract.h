@@ -1,6 +1,11 @@
 #pragma once
 // What the bridge knows of a plug-in: a Plugin that describes itself and creates processors, the
 // mandatory Processor, and optional capabilities the bridge discovers with dynamic_cast.
+//
+// Each method says the host thread it is called on. The main thread runs lifecycle, setup,
+// controller and state calls; the audio thread runs process; the UI thread runs the editor (on
+// most hosts it is the main thread). The bridge never calls a processor's main-thread methods
+// while a process call is running on the audio thread.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,23 +36,29 @@ using framework::Info;
 class Processor {
  public:
   virtual ~Processor() = default;
-  // None (nullptr) means the plug-in has no buses. The bridge keeps a copy; copies share
-  // their activation flags.
+  // [main thread] None (nullptr) means the plug-in has no buses. The bridge keeps a copy;
+  // copies share their activation flags.
   virtual const bus::Configuration* GetBuses() = 0;
+  // [main thread]
   virtual int32_t GetLatencySamples() = 0;
-  // The same registry for the processor's whole life.
+  // [any thread] The same registry for the processor's whole life.
   virtual param::Registry& GetParameters() = 0;
+  // [main thread]
   virtual int32_t GetTailSamples() = 0;
+  // [main thread] At initialization and at every processing setup.
   virtual Error Initialize(double sampleRate, int32_t maxBlockSize) = 0;
+  // [audio thread] Once per block, or per sample-accurate piece of one.
   virtual void ProcessAudio(process::Context& ctx) = 0;
+  // [main thread]
   virtual Error SetActive(bool active) = 0;
 };
 
 class Plugin {
  public:
   virtual ~Plugin() = default;
-  // A fresh processor for one instance, or none.
+  // [main thread] A fresh processor for one instance, or none.
   virtual std::unique_ptr<Processor> CreateProcessor() = 0;
+  // [main thread] Once, when the module registers its classes.
   virtual Info GetInfo() = 0;
 };
 
@@ -63,14 +74,19 @@ struct FactoryProgramList {
 class StatefulProcessor {
  public:
   virtual ~StatefulProcessor() = default;
+  // [main thread]
   virtual Error LoadCustomState(state::Reader& r) = 0;
+  // [main thread]
   virtual Error SaveCustomState(state::Writer& w) = 0;
 };
 
 class FactoryProgramProvider {
  public:
   virtual ~FactoryProgramProvider() = default;
+  // [audio thread] at the start of a block or at a program change's sample while processing
+  // runs; [main thread] while it is stopped. Never on both at once.
   virtual void ApplyFactoryProgram(int32_t index) = 0;
+  // [main thread]
   virtual FactoryProgramList FactoryPrograms() = 0;
 };
 
@@ -78,6 +94,7 @@ class FactoryProgramProvider {
 class ProgramListChangeProcessor {
  public:
   virtual ~ProgramListChangeProcessor() = default;
+  // [main thread] Once, at instance creation; call notify on the main thread.
   virtual void SetProgramListChangeNotifier(std::function<void()> notify) = 0;
 };
 
@@ -87,45 +104,49 @@ class ProgramListChangeProcessor {
 class ControllerParameterProcessor {
  public:
   virtual ~ControllerParameterProcessor() = default;
-  // From setParamNormalized and the editor's edits.
+  // [main thread] from setParamNormalized; [UI thread] from the editor's edits.
   virtual void ControllerParameterChanged(uint32_t id, double normalized, double previous) = 0;
 };
 
 class AutomationParameterProcessor {
  public:
   virtual ~AutomationParameterProcessor() = default;
-  // From the changes of a process call, at their sample.
+  // [audio thread] From the changes of a process call, at their sample.
   virtual void AutomationParameterChanged(uint32_t id, double normalized, double previous) = 0;
 };
 
 class LatencyChangeProcessor {
  public:
   virtual ~LatencyChangeProcessor() = default;
+  // [main thread] Once, at instance creation; call notify on the main thread.
   virtual void SetLatencyChangeNotifier(std::function<void()> notify) = 0;
 };
 
 class MIDIControllerMapper {
  public:
   virtual ~MIDIControllerMapper() = default;
-  // (parameter ID, found)
+  // [main thread] (parameter ID, found)
   virtual std::pair<uint32_t, bool> MIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller) = 0;
 };
 
 class OutputEventCapacityProvider {
  public:
   virtual ~OutputEventCapacityProvider() = default;
+  // [main thread] At processing setup.
   virtual int OutputEventCapacity(int32_t maxBlockSize) = 0;
 };
 
 class ProcessingStateProcessor {
  public:
   virtual ~ProcessingStateProcessor() = default;
+  // [main thread]
   virtual Error SetProcessing(bool on) = 0;
 };
 
 class TerminatingProcessor {
  public:
   virtual ~TerminatingProcessor() = default;
+  // [main thread]
   virtual Error Terminate() = 0;
 };
 
@@ -135,14 +156,16 @@ class EditorView;
 class EditorProvider {
  public:
   virtual ~EditorProvider() = default;
-  // None means the class has no editor of its own.
+  // [main thread] From the host's createView. None means the class has no editor of its own.
   virtual std::unique_ptr<EditorView> CreateEditor(EditorContext& ctx) = 0;
 };
 
 class EditorStateProvider {
  public:
   virtual ~EditorStateProvider() = default;
+  // [main thread]
   virtual Error LoadEditorState(state::Reader& r) = 0;
+  // [main thread]
   virtual Error SaveEditorState(state::Writer& w) = 0;
 };
 

@@ -56,10 +56,11 @@ struct Frame {
 class Content {
  public:
   virtual ~Content() = default;
-  // The design size in logical units.
+  // [UI thread] The design size in logical units.
   virtual EditorSize LogicalSize() = 0;
+  // [UI thread]
   virtual void Paint(Frame& frame) = 0;
-  // Pointer positions arrive in logical units. Returns whether the event was used.
+  // [UI thread] Pointer positions arrive in logical units. Returns whether the event was used.
   virtual bool Event(Kit& kit, const native::Event& ev) = 0;
 };
 
@@ -67,21 +68,23 @@ class Content {
 class Attacher {
  public:
   virtual ~Attacher() = default;
+  // [UI thread]
   virtual void Attached(Kit& kit) = 0;
+  // [UI thread]
   virtual void Detached(Kit& kit) = 0;
 };
 
 class Ticker {
  public:
   virtual ~Ticker() = default;
-  // Once per timer tick, after the queued native events.
+  // [UI thread] Once per timer tick, after the queued native events.
   virtual void Tick(Kit& kit) = 0;
 };
 
 class HostKeys {
  public:
   virtual ~HostKeys() = default;
-  // A key the host forwards through the plug view; returns whether it was used.
+  // [UI thread] A key the host forwards through the plug view; returns whether it was used.
   virtual bool HostKey(Kit& kit, EditorKey key, bool down) = 0;
 };
 
@@ -90,10 +93,13 @@ class HostKeys {
 class Params {
  public:
   virtual ~Params() = default;
-  // (value, true), or (0, false) when there is no such parameter.
+  // [UI thread] (value, true), or (0, false) when there is no such parameter.
   virtual std::pair<double, bool> Normalized(uint32_t id) = 0;
+  // [UI thread]
   virtual errors::Error BeginEdit(uint32_t id) = 0;
+  // [UI thread]
   virtual errors::Error PerformEdit(uint32_t id, double normalized) = 0;
+  // [UI thread]
   virtual errors::Error EndEdit(uint32_t id) = 0;
 };
 
