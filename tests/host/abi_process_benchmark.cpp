@@ -1,7 +1,7 @@
 // The cost of one process call through the binary interface on a trivial processor.
 #include <benchmark/benchmark.h>
 
-#include "tests/refhost/refhost.h"
+#include "tools/refhost/refhost.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/host/product_fixture.h"
-#include "tests/refhost/habits.h"
+#include "tools/refhost/habits.h"
 
 namespace nuvrel::hosttest {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/refhost/refhost.h"
+#include "tools/refhost/refhost.h"
 #include "tests/testmodule/editor.h"
 #include "tests/testmodule/journal.h"
 

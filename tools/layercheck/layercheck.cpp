@@ -4,7 +4,8 @@
 // `#include "..."` of their folders, and fails when
 //   - a file includes a folder outside what its target links, directly or through others, or
 //   - the folders of the shipped code (tests and benchmarks left out) include each other in a
-//     cycle.
+//     cycle, or
+//   - anything but a test links code from tests/: tools and the module use tools, never tests.
 //
 // usage: layercheck MANIFEST SOURCE_ROOT
 #include <algorithm>
@@ -126,6 +127,15 @@ int main(int argc, char** argv) {
   }
 
   int problems = 0;
+  for (const auto& [name, t] : targets) {
+    if (t.test || t.folder.starts_with("tests/")) continue;
+    for (const std::string& folder : reach(targets, name)) {
+      if (!folder.starts_with("tests/")) continue;
+      std::printf("%s (%s/) links test code in %s/\n", name.c_str(), t.folder.c_str(), folder.c_str());
+      ++problems;
+    }
+  }
+
   std::map<std::string, std::set<std::string>> graph;  // folder -> folders it includes
   for (const auto& [file, ok] : allowed) {
     const std::string folder = fs::path(file).parent_path().generic_string();

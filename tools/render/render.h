@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pkg/errors/errors.h"
-#include "tests/refhost/refhost.h"
+#include "tools/refhost/refhost.h"
 
 namespace nuvrel::render {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/refhost/refhost.h"
+#include "tools/refhost/refhost.h"
 
 namespace nuvrel::refhost {
 

@@ -1,4 +1,4 @@
-#include "tests/refhost/refhost.h"
+#include "tools/refhost/refhost.h"
 
 #include <dlfcn.h>
 

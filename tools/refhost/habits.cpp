@@ -1,4 +1,4 @@
-#include "tests/refhost/habits.h"
+#include "tools/refhost/habits.h"
 
 namespace nuvrel::refhost {
 
