@@ -1,7 +1,6 @@
 #include "pkg/midi/midi.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "pkg/text/text.h"
 
@@ -85,35 +84,29 @@ std::string Event::String() const {
 EventQueue::EventQueue() { events.reserve(defaultQueueCapacity); }
 
 void EventQueue::Add(const Event& e) {
-  std::unique_lock lock(mu);
   auto pos = std::upper_bound(events.begin(), events.end(), e.Offset,
                               [](int32_t offset, const Event& queued) { return offset < queued.Offset; });
   events.insert(pos, e);
 }
 
 std::vector<Event>& EventQueue::AppendAllEvents(std::vector<Event>& list) const {
-  std::shared_lock lock(mu);
   list.insert(list.end(), events.begin(), events.end());
   return list;
 }
 
 void EventQueue::Clear() {
-  std::unique_lock lock(mu);
   events.clear();
 }
 
 void EventQueue::Reserve(size_t n) {
-  std::unique_lock lock(mu);
   if (events.capacity() < n) events.reserve(n);
 }
 
 size_t EventQueue::Len() const {
-  std::shared_lock lock(mu);
   return events.size();
 }
 
 size_t EventQueue::Capacity() const {
-  std::shared_lock lock(mu);
   return events.capacity();
 }
 

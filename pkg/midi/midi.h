@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -53,7 +52,9 @@ struct Event {
 
 inline constexpr size_t defaultQueueCapacity = 128;
 
-// Events in ascending Offset order; equal offsets keep their arrival order.
+// Events in ascending Offset order; equal offsets keep their arrival order. A queue belongs to one
+// thread at a time and takes no lock: a process context's queues to the audio thread while
+// processing runs, to the main thread only while it is stopped.
 class EventQueue {
  public:
   EventQueue();
@@ -72,7 +73,6 @@ class EventQueue {
   size_t Capacity() const;
 
  private:
-  mutable std::shared_mutex mu;
   std::vector<Event> events;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "tests/support/alloc_counter.h"
 
@@ -195,18 +194,6 @@ TEST(EventBufferTest, QueuesAreSeparate) {
   b.ClearAll();
   EXPECT_EQ(b.Input().Len(), 0u);
   EXPECT_EQ(b.Output().Len(), 0u);
-}
-
-// The main thread clears the queues on deactivation while the audio thread may still fill them.
-TEST(EventBufferTest, ConcurrentAddAndClear) {
-  EventBuffer b;
-  std::thread writer([&] {
-    for (int i = 0; i < 20000; ++i) b.AddInputEvent(at(i % 64, 0));
-  });
-  for (int i = 0; i < 2000; ++i) b.ClearAll();
-  writer.join();
-  auto got = all(b.Input());
-  for (size_t i = 1; i < got.size(); ++i) EXPECT_LE(got[i - 1].Offset, got[i].Offset);
 }
 
 }  // namespace

@@ -100,7 +100,10 @@ Error componentImpl::ActivateBus(int32_t mediaType, int32_t direction, int32_t i
 
 Error componentImpl::SetActive(bool state) {
   std::lock_guard lock(mu);
-  if (!state) {
+  // The context belongs to the audio thread while processing runs: a host that deactivates
+  // without stopping first leaves it alone (every process call starts it afresh anyway).
+  // Checked in the opposite order to process, so no call can get past its check meanwhile.
+  if (!state && !processing.load(std::memory_order_seq_cst) && inProcess.load(std::memory_order_seq_cst) == 0) {
     if (process::Context* ctx = currentContext()) {
       ctx->ResetParameterChanges();
       ctx->ClearAllEvents();

@@ -31,5 +31,24 @@ TEST_F(ConcurrencyTest, ProcessRunsBesideTheMainThread) {
   audio.join();
 }
 
+// A host that deactivates and reactivates without stopping processing first: the main thread
+// must keep its hands off the context the audio thread is filling.
+TEST_F(ConcurrencyTest, DeactivationWhileProcessingLeavesTheContextAlone) {
+  auto echo = module->CreateInstance("Echo");
+  ASSERT_TRUE(echo.has_value());
+  ASSERT_FALSE(echo->Start(48000, 256));
+  auto list = blocks();
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    for (int i = 0; !stop.load(); ++i) echo->Process(*list[size_t(i) % list.size()]);
+  });
+  for (int i = 0; i < 200; ++i) {
+    echo->component->setActive(false);
+    echo->component->setActive(true);
+  }
+  stop.store(true);
+  audio.join();
+}
+
 }  // namespace
 }  // namespace nuvrel::hosttest

@@ -1,7 +1,9 @@
 // The process call on the audio thread allocates nothing in ordinary blocks.
 #include "tests/host/host_fixture.h"
 #include "tests/host/blocks.h"
+#include "tests/host/product_fixture.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/realtime_counter.h"
 
 namespace nuvrel::hosttest {
 namespace {
@@ -49,6 +51,35 @@ TEST_F(RealtimeTest, OverflowingAutomationAllocatesNothing) {
   guard.Stop();
   EXPECT_EQ(guard.Allocations(), 0u);
   EXPECT_EQ(echo->controller->getParamNormalized(1), 0.25);
+}
+
+// The product through its own C++ runtime: counted where every module's heap and lock calls end.
+class ProductRealtimeTest : public ProductTest {};
+
+TEST_F(ProductRealtimeTest, ProcessTakesNoLockAndNoHeapMemory) {
+  if (!testsupport::RealtimeCountersAvailable()) GTEST_SKIP() << "the sanitizer runtime stands in for these calls";
+  for (const Edition& e : editions) {
+    SCOPED_TRACE(e.name);
+    rh::Instance i = started(e, 256);
+    auto list = blocks();
+    // Program switches at a sample and frequency jumps too, where the edition has programs.
+    if (e.programs) {
+      list[1]->InputChanges().Add(programID, 30, 0.5);
+      list[3]->InputChanges().Add(programID, 0, 0.0);
+    }
+    for (auto& b : list) ASSERT_EQ(i.Process(*b), sb::kResultOk);
+    for (auto& b : list) b->OutputEvents().Clear();
+
+    testsupport::RealtimeGuard guard;
+    for (int k = 0; k < 400; ++k) {
+      auto& b = *list[size_t(k) % list.size()];
+      b.OutputEvents().Clear();
+      i.Process(b);
+    }
+    guard.Stop();
+    EXPECT_EQ(guard.HeapCalls(), 0u);
+    EXPECT_EQ(guard.Locks(), 0u);
+  }
 }
 
 }  // namespace
