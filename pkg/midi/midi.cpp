@@ -94,10 +94,6 @@ std::vector<Event>& EventQueue::AppendAllEvents(std::vector<Event>& list) const 
   return list;
 }
 
-void EventQueue::Clear() {
-  events.clear();
-}
-
 void EventQueue::Reserve(size_t n) {
   if (events.capacity() < n) events.reserve(n);
 }

@@ -65,7 +65,8 @@ class EventQueue {
   void Add(const Event& e);
   std::vector<Event>& AppendAllEvents(std::vector<Event>& list) const;
   // Keeps the room.
-  void Clear();
+  void Clear() { events.clear(); }
+  bool Empty() const { return events.empty(); }
   // Grows the room to at least n, keeping the queued events.
   void Reserve(size_t n);
 
@@ -89,6 +90,7 @@ class EventBuffer {
   void AddOutputEvent(const Event& e) { outputQueue->Add(e); }
   std::vector<Event>& AppendOutputEvents(std::vector<Event>& list) const { return outputQueue->AppendAllEvents(list); }
   void ClearInput() { inputQueue->Clear(); }
+  bool InputEmpty() const { return inputQueue->Empty(); }
   void ClearOutput() { outputQueue->Clear(); }
   void ClearAll() {
     ClearInput();

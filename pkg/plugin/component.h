@@ -87,13 +87,15 @@ class componentImpl {
 
   void mapAudioBuffers(process::Context& ctx, const abi::ProcessData& data);
   void collectParameterChanges(process::Context& ctx, abi::IParameterChanges* changes);
-  void collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, uint32_t id, int32_t index);
+  void collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target, int32_t index);
   void processSampleAccurate(process::Context& ctx, abi::ProcessData& data);
   void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group,
                              abi::IParameterChanges* out);
   // Tells the host, through the block's output changes, what a program switch moved.
   void reportMoved(abi::IParameterChanges* out, int32_t offset);
   void processChunk(process::Context& ctx, abi::ProcessData& data, int32_t start, int32_t end);
+  // Points every piece view at samples [start, end) of the block.
+  void movePieceViews(int32_t start, int32_t end);
   void collectInputEvents(abi::IEventList* list);
   void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
   void sendOutputNotes(process::Context& ctx, abi::IEventList* list, int32_t chunkStart);
@@ -112,12 +114,23 @@ class componentImpl {
   bool terminated = false;
   std::mutex mu;
 
-  std::vector<process::Channel> chunkInput, chunkOutput;
-  std::vector<process::BusBuffers> chunkInputBuses, chunkOutputBuses;
-  std::vector<process::Channel> blockInput, blockOutput;
+  // A view of the context that the pieces of a sample-accurate block move along: its list, its
+  // place in the list and the first sample of its channel. Room for every channel is given at
+  // setup.
+  struct pieceView {
+    std::vector<process::Channel>* list;
+    size_t index;
+    float* base;
+  };
+  std::vector<pieceView> pieceViews;
   // The block's queues of known parameters and how many points each keeps; room for the
   // change store's capacity is given at setup.
-  std::vector<abi::IParamValueQueue*> blockQueues;
+  struct hostQueue {
+    abi::IParamValueQueue* queue;
+    param::Parameter* target;
+    int32_t points;
+  };
+  std::vector<hostQueue> blockQueues;
   std::vector<int32_t> blockKeep;
   std::vector<midi::Event> blockEvents;
   std::vector<midi::Event> outputEvents;

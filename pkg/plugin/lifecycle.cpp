@@ -163,10 +163,6 @@ int32_t busBufferViews(const bus::Configuration& c, int32_t direction, std::vect
   return total;
 }
 
-void reserveBusViews(std::vector<process::BusBuffers>& lists, const std::vector<process::BusBuffers>& like) {
-  lists = like;
-  for (auto& b : lists) b.Channels.reserve(size_t(std::max(b.BusInfo.ChannelCount, 0)));
-}
 }  // namespace
 
 Error componentImpl::SetupProcessing(const abi::ProcessSetup* setup) {
@@ -201,14 +197,8 @@ Error componentImpl::SetupProcessing(const abi::ProcessSetup* setup) {
     ctx->Input.reserve(size_t(ins));
     ctx->Output.clear();
     ctx->Output.reserve(size_t(outs));
-    chunkInput.clear();
-    chunkInput.reserve(size_t(ins));
-    chunkOutput.clear();
-    chunkOutput.reserve(size_t(outs));
-    blockInput.reserve(size_t(ins));
-    blockOutput.reserve(size_t(outs));
-    reserveBusViews(chunkInputBuses, ctx->Buses->InputBuses);
-    reserveBusViews(chunkOutputBuses, ctx->Buses->OutputBuses);
+    // Each channel is seen twice by the pieces: in the flat list and in its bus's view.
+    pieceViews.reserve(2 * size_t(ins + outs));
     if (auto b = busConfig->GetBusInfo(bus::MediaTypeEvent, bus::DirectionOutput, 0)) {
       noteOutputBus = *b;
       if (auto* cap = dynamic_cast<OutputEventCapacityProvider*>(proc.get()))

@@ -61,23 +61,13 @@ void appendAudioBuffers(std::vector<process::Channel>& channels, std::vector<pro
     if (!view.BusInfo.Active() || view.BusInfo.ChannelCount != host[i].numChannels) continue;
     float** buffers = hostChannelBuffers(host[i]);
     if (!buffers) continue;
-    const size_t first = channels.size();
-    for (int32_t c = 0; c < host[i].numChannels; ++c) {
-      if (buffers[c]) channels.push_back(process::Channel(buffers[c], size_t(n)));
+    const int32_t width = host[i].numChannels;
+    if (std::any_of(buffers, buffers + width, [](const float* b) { return b == nullptr; })) continue;
+    view.Channels.resize(size_t(width));
+    for (int32_t c = 0; c < width; ++c) {
+      view.Channels[size_t(c)] = process::Channel(buffers[c], size_t(n));
+      channels.push_back(view.Channels[size_t(c)]);
     }
-    if (channels.size() - first == size_t(view.BusInfo.ChannelCount)) {
-      view.Channels.assign(channels.begin() + ptrdiff_t(first), channels.end());
-    } else {
-      channels.resize(first);
-    }
-  }
-}
-
-// Views [start, min(length, end)) of the channels whose length exceeds start.
-void sliceChannels(std::vector<process::Channel>& out, const std::vector<process::Channel>& in, int32_t start,
-                   int32_t end) {
-  for (const auto& ch : in) {
-    if (ch.size() > size_t(start)) out.push_back(ch.subspan(size_t(start), std::min(ch.size(), size_t(end)) - size_t(start)));
   }
 }
 
@@ -137,44 +127,61 @@ void componentImpl::collectParameterChanges(process::Context& ctx, abi::IParamet
   if (!changes) return;
   const param::Registry& registry = proc->GetParameters();
   blockQueues.clear();
-  blockKeep.clear();
+  int64_t total = 0;
   const int32_t count = hostParameterCount(changes);
   for (int32_t q = 0; q < count; ++q) {
     abi::IParamValueQueue* queue = hostParameterQueue(changes, q);
     if (!queue) continue;
     // Points for parameters the plug-in does not have would only take room from those it has.
-    const uint32_t id = hostQueueParameterID(queue);
-    if (!registry.Get(id)) continue;
+    param::Parameter* target = registry.Get(hostQueueParameterID(queue));
+    if (!target) continue;
     const int32_t points = hostQueuePointCount(queue);
     if (points <= 0) continue;
     if (blockQueues.size() == blockQueues.capacity()) {
       // More queues than the store has entries: this one gets its last point, if any room is left.
-      collectPoint(ctx, queue, id, points - 1);
+      collectPoint(ctx, queue, target, points - 1);
       continue;
     }
-    blockQueues.push_back(queue);
-    blockKeep.push_back(points);
+    blockQueues.push_back({queue, target, points});
+    total += points;
   }
+  if (total <= ctx.ParameterChangeCapacity()) {
+    for (const hostQueue& q : blockQueues) {
+      for (int32_t k = 0; k < q.points; ++k) collectPoint(ctx, q.queue, q.target, k);
+    }
+    return;
+  }
+  blockKeep.clear();
+  for (const hostQueue& q : blockQueues) blockKeep.push_back(q.points);
   process::ShareChangeStore(blockKeep, ctx.ParameterChangeCapacity());
-  for (size_t q = 0; q < blockQueues.size(); ++q) {
-    abi::IParamValueQueue* queue = blockQueues[q];
-    const uint32_t id = hostQueueParameterID(queue);
-    const int32_t points = hostQueuePointCount(queue);
-    const int32_t kept = std::min(blockKeep[q], points);
-    if (kept == 0) collectPoint(ctx, queue, id, points - 1);
-    for (int32_t k = 0; k < kept; ++k) collectPoint(ctx, queue, id, process::KeptPoint(k, kept, points));
+  for (size_t i = 0; i < blockQueues.size(); ++i) {
+    const hostQueue& q = blockQueues[i];
+    const int32_t kept = blockKeep[i];
+    if (kept == 0) collectPoint(ctx, q.queue, q.target, q.points - 1);
+    for (int32_t k = 0; k < kept; ++k) collectPoint(ctx, q.queue, q.target, process::KeptPoint(k, kept, q.points));
   }
 }
 
-void componentImpl::collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, uint32_t id, int32_t index) {
+void componentImpl::collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target,
+                                 int32_t index) {
   if (hostQueuePoint(queue, index, &cSampleOffset, &cValue) == abi::kResultOk)
-    ctx.AddParameterChange(id, cValue, cSampleOffset);
+    ctx.AddParameterChange(target->ID, cValue, cSampleOffset, target);
 }
 
 void componentImpl::processSampleAccurate(process::Context& ctx, abi::ProcessData& data) {
   const int32_t n = ctx.NumSamples();
-  blockInput.assign(ctx.Input.begin(), ctx.Input.end());
-  blockOutput.assign(ctx.Output.begin(), ctx.Output.end());
+  // Every view the pieces move along the block, flat and per bus: each mapped channel holds
+  // the whole block, so a piece is a view of each of them from its own first sample.
+  pieceViews.clear();
+  const auto keep = [this](std::vector<process::Channel>& list) {
+    for (size_t k = 0; k < list.size(); ++k) pieceViews.push_back({&list, k, list[k].data()});
+  };
+  keep(ctx.Input);
+  keep(ctx.Output);
+  if (ctx.Buses) {
+    for (auto& b : ctx.Buses->InputBuses) keep(b.Channels);
+    for (auto& b : ctx.Buses->OutputBuses) keep(b.Channels);
+  }
   const auto changes = ctx.GetParameterChanges();
   int32_t lastOffset = 0;
   size_t i = 0;
@@ -190,8 +197,15 @@ void componentImpl::processSampleAccurate(process::Context& ctx, abi::ProcessDat
     i = j;
   }
   if (lastOffset < n) processChunk(ctx, data, lastOffset, n);
-  ctx.Input.assign(blockInput.begin(), blockInput.end());
-  ctx.Output.assign(blockOutput.begin(), blockOutput.end());
+  movePieceViews(0, n);
+}
+
+void componentImpl::movePieceViews(int32_t start, int32_t end) {
+  const size_t length = size_t(end - start);
+  for (const pieceView& v : pieceViews) {
+    // A list the processor reshaped itself is left as it made it.
+    if (v.index < v.list->size()) (*v.list)[v.index] = process::Channel(v.base + start, length);
+  }
 }
 
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group,
@@ -204,10 +218,9 @@ void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const
       if (auto index = programs->index(c.Value); index && programs->applyIndex(*index)) reportMoved(out, offset);
     }
   }
-  param::Registry& registry = proc->GetParameters();
   for (const auto& c : group) {
     if (programs && c.ParamID == programs->parameterID()) continue;
-    param::Parameter* p = registry.Get(c.ParamID);
+    param::Parameter* p = c.Target ? c.Target : proc->GetParameters().Get(c.ParamID);
     if (!p || !std::isfinite(c.Value)) continue;
     const double previous = p->GetNormalized();
     const double v = std::clamp(c.Value, 0.0, 1.0);
@@ -223,52 +236,22 @@ void componentImpl::reportMoved(abi::IParameterChanges* out, int32_t offset) {
 void componentImpl::processChunk(process::Context& ctx, abi::ProcessData& data, int32_t start, int32_t end) {
   const int32_t blockSamples = ctx.NumSamples();
   ctx.SetNumSamples(end - start);
-  chunkInput.clear();
-  chunkOutput.clear();
-  if (ctx.Buses) {
-    // Each bus's chunk channels are slices of its block channels; the bus lists are swapped in
-    // for the piece and back afterwards, which moves no memory.
-    const struct {
-      std::vector<process::BusBuffers>& block;
-      std::vector<process::BusBuffers>& chunk;
-      std::vector<process::Channel>& flat;
-    } sides[] = {{ctx.Buses->InputBuses, chunkInputBuses, chunkInput},
-                 {ctx.Buses->OutputBuses, chunkOutputBuses, chunkOutput}};
-    for (const auto& s : sides) {
-      for (size_t i = 0; i < s.block.size() && i < s.chunk.size(); ++i) {
-        s.chunk[i].BusInfo.ChannelCount = s.block[i].BusInfo.ChannelCount;
-        s.chunk[i].Channels.clear();
-        sliceChannels(s.chunk[i].Channels, s.block[i].Channels, start, end);
-        s.flat.insert(s.flat.end(), s.chunk[i].Channels.begin(), s.chunk[i].Channels.end());
-      }
-      s.block.swap(s.chunk);
-    }
-  } else {
-    sliceChannels(chunkInput, blockInput, start, end);
-    sliceChannels(chunkOutput, blockOutput, start, end);
-  }
-  ctx.Input.swap(chunkInput);
-  ctx.Output.swap(chunkOutput);
+  movePieceViews(start, end);
   publishInputEvents(ctx, start, end);
 
-  const process::TransportInfo saved = ctx.Transport;
-  if (start > 0 && ctx.Transport.IsPlaying) {
-    process::TransportInfo& t = ctx.Transport;
+  process::TransportInfo& t = ctx.Transport;
+  if (start > 0 && t.IsPlaying) {
+    const process::TransportInfo block = t;
     t.ProjectTimeSamples += start;
     if (t.HasContinuousTime) t.ContinuousTimeSamples += start;
     const double samplesPerBeat = t.GetSamplesPerBeat(ctx.SampleRate);
     if (t.HasMusicalTime && samplesPerBeat > 0) t.ProjectTimeMusic += double(start) / samplesPerBeat;
+    proc->ProcessAudio(ctx);
+    t = block;
+  } else {
+    proc->ProcessAudio(ctx);
   }
-  proc->ProcessAudio(ctx);
   sendOutputNotes(ctx, data.outputEvents, start);
-
-  ctx.Transport = saved;
-  ctx.Input.swap(chunkInput);
-  ctx.Output.swap(chunkOutput);
-  if (ctx.Buses) {
-    ctx.Buses->InputBuses.swap(chunkInputBuses);
-    ctx.Buses->OutputBuses.swap(chunkOutputBuses);
-  }
   ctx.SetNumSamples(blockSamples);
 }
 
@@ -309,6 +292,7 @@ void componentImpl::collectInputEvents(abi::IEventList* list) {
 }
 
 void componentImpl::publishInputEvents(process::Context& ctx, int32_t start, int32_t end) {
+  if (blockEvents.empty() && ctx.Events().InputEmpty()) return;
   ctx.ClearInputEvents();
   for (const auto& e : blockEvents) {
     if (e.Offset >= start && e.Offset < end) ctx.AddInputEvent(e.ShiftOffset(start));

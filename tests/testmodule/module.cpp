@@ -1,5 +1,6 @@
 // A module for tests only: classes that exercise what the product's classes do not (event
 // buses, every optional capability, faults), recording what they see in a journal.
+#include <algorithm>
 #include <stdexcept>
 
 #include "internal/product/product.h"
@@ -84,9 +85,14 @@ struct echoProcessor : framework::BaseProcessor, plugin::AutomationParameterProc
       e.Channel = journal.extraChannel;
       ctx.AddOutputEvent(e);
     }
+    // The input's samples, or silence where the channel has no input; in-place buffers stay.
     for (size_t c = 0; c < ctx.Output.size(); ++c) {
-      for (size_t i = 0; i < ctx.Output[c].size(); ++i)
-        ctx.Output[c][i] = c < ctx.Input.size() ? ctx.Input[c][i] : 0.0f;
+      const process::Channel out = ctx.Output[c];
+      if (c >= ctx.Input.size()) {
+        std::fill(out.begin(), out.end(), 0.0f);
+      } else if (ctx.Input[c].data() != out.data()) {
+        std::copy_n(ctx.Input[c].begin(), std::min(ctx.Input[c].size(), out.size()), out.begin());
+      }
     }
   }
   void AutomationParameterChanged(uint32_t id, double v, double) override {

@@ -42,13 +42,7 @@ Context::Context(int32_t maxBlockSize, param::Registry* params_)
   dispatchScratch.reserve(eventScratchCapacity);
 }
 
-void Context::SetNumSamples(int32_t n) {
-  numSamples = n > 0 ? n : 0;
-  hasNumSamples = true;
-}
-
-int32_t Context::NumSamples() const {
-  if (hasNumSamples) return numSamples;
+int32_t Context::inferredNumSamples() const {
   if (!Input.empty() && !Input.front().empty()) return int32_t(Input.front().size());
   if (!Output.empty()) return int32_t(Output.front().size());
   return 0;
@@ -58,12 +52,7 @@ void Context::Clear() {
   for (Channel& ch : Output) std::fill(ch.begin(), ch.end(), 0.0f);
 }
 
-void Context::AddParameterChange(uint32_t id, double value, int32_t offset) {
-  if (size_t(changeCount) < paramChanges.size()) {
-    paramChanges[size_t(changeCount)] = ParameterChange{id, value, offset};
-    ++changeCount;
-    return;
-  }
+void Context::mergeParameterChange(uint32_t id, double value, int32_t offset) {
   for (int i = changeCount - 1; i >= 0; --i) {
     ParameterChange& c = paramChanges[size_t(i)];
     if (c.ParamID == id) {
@@ -74,12 +63,6 @@ void Context::AddParameterChange(uint32_t id, double value, int32_t offset) {
     }
   }
   ++droppedCount;
-}
-
-void Context::ResetParameterChanges() {
-  changeCount = 0;
-  coalescedCount = 0;
-  droppedCount = 0;
 }
 
 // A bottom-up merge sort over the preallocated scratch: std::stable_sort would allocate its
@@ -105,7 +88,7 @@ void Context::SortParameterChanges() {
 
 void Context::ApplyParameterChange(const ParameterChange& change) const {
   if (params == nullptr) return;
-  if (param::Parameter* p = params->Get(change.ParamID)) p->SetNormalized(change.Value);
+  if (param::Parameter* p = change.Target ? change.Target : params->Get(change.ParamID)) p->SetNormalized(change.Value);
 }
 
 void ShareChangeStore(std::span<int32_t> keep, int32_t capacity) {

@@ -25,6 +25,9 @@ struct ParameterChange {
   uint32_t ParamID = 0;
   double Value = 0;  // normalized
   int32_t SampleOffset = 0;
+  // The registered parameter of ParamID when the one who stored the change already knew it, so
+  // that applying it needs no second lookup.
+  param::Parameter* Target = nullptr;
 };
 
 // Each value is meaningful only when its flag is set; all zero without host transport.
@@ -84,22 +87,35 @@ struct Context {
   Context& operator=(const Context&) = delete;
 
   // n <= 0 counts as 0.
-  void SetNumSamples(int32_t n);
+  void SetNumSamples(int32_t n) {
+    numSamples = n > 0 ? n : 0;
+    hasNumSamples = true;
+  }
   // The set count, else the length of the first non-empty input channel, else of the first
   // output channel, else 0.
-  int32_t NumSamples() const;
+  int32_t NumSamples() const { return hasNumSamples ? numSamples : inferredNumSamples(); }
   bool HasNumSamples() const { return hasNumSamples; }
   // Zeroes every output channel over its full length.
   void Clear();
 
   // Appends while the store has room; a full store merges the change into the latest stored
   // change of the same ID, or drops it when there is none.
-  void AddParameterChange(uint32_t id, double value, int32_t offset);
+  void AddParameterChange(uint32_t id, double value, int32_t offset, param::Parameter* target = nullptr) {
+    if (size_t(changeCount) < paramChanges.size()) {
+      paramChanges[size_t(changeCount++)] = ParameterChange{id, value, offset, target};
+    } else {
+      mergeParameterChange(id, value, offset);
+    }
+  }
   std::span<const ParameterChange> GetParameterChanges() const {
     return std::span<const ParameterChange>(paramChanges.data(), size_t(changeCount));
   }
   bool HasParameterChanges() const { return changeCount > 0; }
-  void ResetParameterChanges();
+  void ResetParameterChanges() {
+    changeCount = 0;
+    coalescedCount = 0;
+    droppedCount = 0;
+  }
   // Stable by SampleOffset: changes at one offset keep their arrival order.
   void SortParameterChanges();
   void ApplyParameterChange(const ParameterChange& change) const;
@@ -126,6 +142,9 @@ struct Context {
   std::span<float> TempBuffer() { return tempBuffer; }
 
  private:
+  int32_t inferredNumSamples() const;
+  void mergeParameterChange(uint32_t id, double value, int32_t offset);
+
   int32_t numSamples = 0;
   bool hasNumSamples = false;
   std::vector<float> workBuffer;
