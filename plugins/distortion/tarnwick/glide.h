@@ -5,10 +5,11 @@
 // for one design and released through a design far away comes out at many times the signal's
 // level: a jump of several octaves rings at +20 dB and more. Steps within an octave are taken
 // at once, as a sweep makes them; a larger one becomes a glide of small steps, one per short
-// piece of audio. Each step moves the cut's poles by a small part of their own settling time,
+// piece of audio. Each step is small against the time the cut's slowest pole takes to settle,
 // so the glide is quick in the middle of the band and slow in the deep bass (and close to half
-// the rate), where the poles sit near the unit circle and ring longest. All cuts of the
-// crossover share one frequency and order, so one glide drives them all.
+// the rate), where the poles sit near the unit circle and ring longest: at order 16 it reaches
+// 500 Hz in 30 ms and 20 Hz in 0.8 s, at order 2 seven times sooner. All cuts of the crossover
+// share one frequency and order, so one glide drives them all.
 #include <cstddef>
 
 namespace tarnwick {
@@ -18,7 +19,9 @@ inline constexpr double onceRatio = 2;
 // Samples per glide step.
 inline constexpr size_t glidePiece = 32;
 // How far a glide moves log k (k = tan(pi f / rate), the design's warped frequency) in the time
-// the cut's slowest pole takes to settle by a factor of e.
+// the cut's slowest pole takes to settle by a factor of e. Twice this pace already peaks above
+// 1.5 times the level without the jump at high orders; a fixed octave per piece rings in the
+// bass as loud as the jump itself.
 inline constexpr double glidePace = 0.1;
 
 inline bool withinOnce(double from, double to) { return to <= from * onceRatio && to >= from / onceRatio; }
