@@ -19,6 +19,9 @@ class LegacyCut {
     for (auto& s : sections_) s.Reset();
   }
 
+  // As for the main cut: order 0 uses no section, and leaving it clears them.
+  bool HoldsState() const { return order_ != 0 && biquad::HoldsState(sections_); }
+
   int Order() const { return order_; }
   const std::array<biquad::Section, maxOrder / 2>& Sections() const { return sections_; }
 

@@ -99,8 +99,10 @@ TEST(LegacyCut, StateAndGuard) {
 
   feed(c, 64);
   ASSERT_TRUE(anyState(c));
+  EXPECT_TRUE(c.HoldsState());
   EXPECT_EQ(c.ProcessSample64(std::numeric_limits<double>::quiet_NaN()), 0);
   EXPECT_FALSE(anyState(c));
+  EXPECT_FALSE(c.HoldsState());
 
   // A fresh cut has order 0 and, having no input gain, passes its input through the guard.
   LegacyCut pass;

@@ -23,6 +23,10 @@ class Cut {
     for (auto& s : sections_) s.Reset();
   }
 
+  // Whether a redesign would release anything: a pass-through cut (order 0) uses no section, and
+  // its next design starts from silence because it changes the order.
+  bool HoldsState() const { return order_ != 0 && biquad::HoldsState(sections_); }
+
   int Order() const { return order_; }
   double Gain() const { return gain_; }
   const std::array<biquad::Section, sectionCount>& Sections() const { return sections_; }

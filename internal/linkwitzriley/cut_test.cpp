@@ -175,6 +175,25 @@ TEST(CutState, KeptAcrossRedesignAtTheSameOrder) {
   expectZeroState(c);
 }
 
+// Whether a redesign has anything to release: the effect takes any step at once when not.
+TEST(CutState, HoldsStateOnlyWhatARedesignWouldRelease) {
+  Cut c;
+  EXPECT_FALSE(c.HoldsState());
+  c.Configure(1000, 48000, 4, false);
+  EXPECT_FALSE(c.HoldsState());
+  feed(c, 64);
+  EXPECT_TRUE(c.HoldsState());
+  // Pass-through above Nyquist keeps the old sections' state but never reads it, and leaving it
+  // is an order change.
+  c.Configure(24000, 48000, 4, false);
+  ASSERT_TRUE(anyState(c));
+  EXPECT_FALSE(c.HoldsState());
+  c.Configure(1000, 48000, 4, false);
+  feed(c, 64);
+  c.Reset();
+  EXPECT_FALSE(c.HoldsState());
+}
+
 TEST(CutState, ResetClearsEverySection) {
   Cut c;
   c.Configure(1000, 48000, 31, true);

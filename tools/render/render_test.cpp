@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -412,6 +413,37 @@ TEST_F(BundleTest, ChangesPastTheEndAreIgnored) {
   const Audio plain = RenderWith("Tarnwick", {}, in, Options(256));
   const Audio late = RenderWith("Tarnwick", {}, in, Options(256, {{0.05, "Low Distortion", "90", 1}}));
   EXPECT_EQ(late.channels, plain.channels);
+}
+
+// A jump of the crossover from the treble to the deep bass, as a locate or a program switch makes
+// it, glides there: the cuts' old state used to come out at up to a hundred times the phrase's level.
+TEST_F(BundleTest, CrossoverJumpRendersWithoutABlast) {
+  const Audio in = DemoPhrase(48000, 2);
+  const double at = 0.6;
+  auto peak = [](const Audio& a, size_t from) {
+    double p = 0;
+    for (const auto& ch : a.channels) {
+      for (size_t i = from; i < ch.size(); ++i) p = std::max(p, static_cast<double>(std::abs(ch[i])));
+    }
+    return p;
+  };
+  struct Names {
+    const char* cls;
+    const char* frequency;
+    const char* order;
+  };
+  for (const Names& c : {Names{"Tarnwick", "Frequency", "Order"}, Names{"Tarnwick (Host Controls)", "Freq.", "Order"},
+                         Names{"Feldspan", "Crossover Frequency", "Crossover Order"}}) {
+    SCOPED_TRACE(c.cls);
+    auto settings = [&](const char* hz) {
+      return std::vector<Setting>{{c.frequency, hz}, {c.order, "16"}, {"Low Distortion", "0"}, {"High Distortion", "0"}};
+    };
+    const Audio high = RenderWith(c.cls, settings("12000"), in, Options(512));
+    const Audio low = RenderWith(c.cls, settings("40"), in, Options(512));
+    const Audio jumped = RenderWith(c.cls, settings("12000"), in, Options(512, {{at, c.frequency, "40", 1}}));
+    ASSERT_EQ(jumped.Frames(), in.Frames());
+    EXPECT_LE(peak(jumped, 0), 1.5 * std::max(peak(high, 0), peak(low, 0)));
+  }
 }
 
 TEST_F(BundleTest, MonoPlaysOnBothChannelsWithProgress) {

@@ -40,6 +40,7 @@ class Section {
     d1_ = s[1];
   }
   void Reset() { d0_ = d1_ = 0; }
+  bool HoldsState() const { return d0_ != 0 || d1_ != 0; }
 
  private:
   double d0_ = 0;
@@ -59,6 +60,13 @@ Coefficients ButterworthFirstOrder(double k, bool highpass);
 // Designs the first (order + 1) / 2 sections as an order-`order` low or high cut at
 // frequency / rate. The section states are left alone.
 void DesignButterworth(std::span<Section> sections, double frequency, double rate, int order, bool highpass);
+
+// Whether any section still carries signal from earlier samples.
+inline bool HoldsState(std::span<const Section> sections) {
+  for (const Section& s : sections)
+    if (s.HoldsState()) return true;
+  return false;
+}
 
 // Runs value through the sections of an order-`order` cascade, the second-order ones from the
 // last down and the first-order one of an odd order after them. Results under 1e-30 flush to 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plugins/distortion/tarnwick/glide.h"
+
 namespace tarnwick {
 
 namespace process = nuvrel::process;
@@ -12,8 +14,15 @@ void processor::configure(int newOrder, double newFrequency) {
   for (int ch = 0; ch < 2; ch++) {
     for (int stage = 0; stage < 2; stage++) {
       if (edition == feldspanZIP) {
-        legacyChannels[ch].low[stage].Configure(newFrequency, legacyRate, newOrder, false);
-        legacyChannels[ch].high[stage].Configure(newFrequency, legacyRate, newOrder, true);
+        legacyCutPair& cuts = legacyChannels[ch];
+        // At frequency 0 the poles sit on z = 1, where any state left over would grow without
+        // bound; a cut designed there from silence stays silent inside.
+        if (newFrequency == 0) {
+          cuts.low[stage].Reset();
+          cuts.high[stage].Reset();
+        }
+        cuts.low[stage].Configure(newFrequency, legacyRate, newOrder, false);
+        cuts.high[stage].Configure(newFrequency, legacyRate, newOrder, true);
       } else {
         channels[ch].low[stage].Configure(newFrequency, rate, newOrder, false);
         channels[ch].high[stage].Configure(newFrequency, rate, newOrder, true);
@@ -21,8 +30,34 @@ void processor::configure(int newOrder, double newFrequency) {
     }
   }
   frequency = newFrequency;
+  designRate = rate;
   order = newOrder;
   configured = true;
+}
+
+bool processor::cutsHoldState() const {
+  auto holds = [](const auto& chans) {
+    for (const auto& ch : chans) {
+      for (const auto* stages : {&ch.low, &ch.high}) {
+        for (const auto& cut : *stages)
+          if (cut.HoldsState()) return true;
+      }
+    }
+    return false;
+  };
+  return edition == feldspanZIP ? holds(legacyChannels) : holds(channels);
+}
+
+double processor::nextFrequency(int newOrder, double target) const {
+  // An order change starts the cuts from silence: nothing to release.
+  if (newOrder != order) return target;
+  // After a new sample rate the last design sits at the same place relative to the rate.
+  const double from = designRate == rate ? frequency : frequency / designRate * rate;
+  // A glide under way goes on in its own steps to the end, where a last octave at once would
+  // ring in the bass.
+  if (!gliding && withinOnce(from, target)) return target;
+  if (!cutsHoldState()) return target;
+  return glideStep(from, target, rate, newOrder);
 }
 
 processor::gains processor::mix(uint32_t id, uint32_t editedBits) const {
@@ -49,19 +84,34 @@ void processor::ProcessAudio(process::Context& ctx) {
     if ((editedBits & (1u << frequencyID)) == 0) f = 0;
     if ((editedBits & (1u << orderID)) == 0) ord = legacyOrder;
   }
-  configure(ord, f);
   const gains low = mix(lowDriveID, editedBits);
   const gains high = mix(highDriveID, editedBits);
   const double sign = 1 - 2 * (ord % 2);
 
-  if (edition == feldspanZIP) {
-    processLegacy(ctx, n, low, high, sign);
-    return;
-  }
-  if (edition == archiveEditor) {
-    processCurrent<true>(ctx, n, low, high, sign);
-  } else {
-    processCurrent<false>(ctx, n, low, high, sign);
+  // One design per piece: the whole rest of the block once the target is reached, else one glide
+  // step per glidePiece samples, counted across blocks so that the pace does not depend on how
+  // the host cuts its audio. A step needs samples to settle in: an empty block takes none.
+  for (size_t begin = 0;;) {
+    if (settling == 0 || ord != order || !configured) {
+      const bool current = configured && f == frequency && ord == order;
+      const double next = current ? f : nextFrequency(ord, f);
+      const bool step = next != f;
+      if (step && begin == n) break;
+      configure(ord, next);
+      gliding = step;
+      settling = step ? glidePiece : 0;
+    }
+    const size_t end = gliding ? std::min(n, begin + settling) : n;
+    if (gliding) settling -= end - begin;
+    if (edition == feldspanZIP) {
+      processLegacy(ctx, begin, end, low, high, sign);
+    } else if (edition == archiveEditor) {
+      processCurrent<true>(ctx, begin, end, low, high, sign);
+    } else {
+      processCurrent<false>(ctx, begin, end, low, high, sign);
+    }
+    if (end == n) break;
+    begin = end;
   }
 }
 
@@ -97,10 +147,10 @@ inline double legacySample(processor::legacyCutPair& cuts, double x, double sign
 // chains to overlap. Both inputs of a frame are read before either output is written, so
 // in-place (even crosswise) buffers stay correct.
 template <typename Cuts, typename Sample>
-void runFrames(process::Context& ctx, size_t n, std::array<Cuts, 2>& chans, Sample sample) {
+void runFrames(process::Context& ctx, size_t begin, size_t end, std::array<Cuts, 2>& chans, Sample sample) {
   const process::Channel in0 = ctx.Input[0], in1 = ctx.Input[1];
   const process::Channel out0 = ctx.Output[0], out1 = ctx.Output[1];
-  for (size_t i = 0; i < n; i++) {
+  for (size_t i = begin; i < end; i++) {
     const double x0 = in0[i];
     const double x1 = in1[i];
     const double y0 = sample(chans[0], x0);
@@ -113,13 +163,13 @@ void runFrames(process::Context& ctx, size_t n, std::array<Cuts, 2>& chans, Samp
 }  // namespace
 
 template <bool roundBands>
-void processor::processCurrent(process::Context& ctx, size_t n, gains low, gains high, double sign) {
-  runFrames(ctx, n, channels,
+void processor::processCurrent(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
+  runFrames(ctx, begin, end, channels,
             [&](cutPair& cuts, double x) { return currentSample<roundBands>(cuts, x, sign, low, high); });
 }
 
-void processor::processLegacy(process::Context& ctx, size_t n, gains low, gains high, double sign) {
-  runFrames(ctx, n, legacyChannels,
+void processor::processLegacy(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
+  runFrames(ctx, begin, end, legacyChannels,
             [&](legacyCutPair& cuts, double x) { return legacySample(cuts, x, sign, low, high); });
 }
 

@@ -1,4 +1,5 @@
-// ns per stereo frame of ProcessAudio: edition x order x block size x drive, at 48 kHz.
+// ns per stereo frame of ProcessAudio: edition x order x block size x drive, at 48 kHz, steady or
+// gliding.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -41,7 +42,12 @@ void BM_ProcessAudio(benchmark::State& st) {
   ctx->Output = {ol, orr};
   ctx->SetNumSamples(block);
 
+  // Gliding: the frequency jumps between the ends of its range every block, so that every piece
+  // of every block redesigns the cuts.
+  const bool glide = st.range(4) != 0;
+  bool top = false;
   for (auto _ : st) {
+    if (glide) tarnwick::hostSets(*owner, tarnwick::frequencyID, (top = !top) ? 1 : 0, true);
     owner->ProcessAudio(*ctx);
     benchmark::DoNotOptimize(ol.data());
     benchmark::ClobberMemory();
@@ -51,7 +57,8 @@ void BM_ProcessAudio(benchmark::State& st) {
 }
 
 BENCHMARK(BM_ProcessAudio)
-    ->ArgNames({"edition", "order", "block", "drive"})
-    ->ArgsProduct({{0, 1, 2}, {2, 8, 16}, {32, 512}, {10, 100}});
+    ->ArgNames({"edition", "order", "block", "drive", "glide"})
+    ->ArgsProduct({{0, 1, 2}, {2, 8, 16}, {32, 512}, {10, 100}, {0}})
+    ->ArgsProduct({{0, 2}, {2, 16}, {512}, {10}, {1}});
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "dsp/filter/biquad/sections_test.h"
 #include "pkg/framework/process/context.h"
 #include "pkg/framework/state/io.h"
+#include "plugins/distortion/tarnwick/glide.h"
 #include "plugins/distortion/tarnwick/host_change_test.h"
 #include "plugins/distortion/tarnwick/processor.h"
 #include "tests/support/alloc_counter.h"
@@ -41,16 +42,24 @@ class harness {
   }
 
   void setPlain(uint32_t id, double plain) { p->controls[id]->SetPlain(plain); }
+  // As a host sets a plain value: quantized, and counted as edited by the legacy edition.
+  void set(uint32_t id, double plain) { hostSets(*p, id, p->controls[id]->Normalize(plain)); }
 
   stereo run(const stereo& in) {
     const size_t total = in[0].size();
     stereo out{std::vector<float>(total), std::vector<float>(total)};
-    for (size_t start = 0; start < total; start += size_t(block)) {
-      const size_t n = std::min(size_t(block), total - start);
+    runRange(in, out, 0, total);
+    return out;
+  }
+
+  // Frames begin .. end - 1 of in into the same frames of out, in blocks from begin on.
+  void runRange(const stereo& in, stereo& out, size_t begin, size_t end, size_t blockSize = 0) {
+    const size_t step = blockSize > 0 ? blockSize : size_t(block);
+    for (size_t start = begin; start < end; start += step) {
+      const size_t n = std::min(step, end - start);
       runBlock({std::span<const float>(in[0]).subspan(start, n), std::span<const float>(in[1]).subspan(start, n)},
                {std::span<float>(out[0]).subspan(start, n), std::span<float>(out[1]).subspan(start, n)});
     }
-    return out;
   }
 
   // The host's buffers are copied into scratch first so that input stays read-only.
@@ -264,37 +273,71 @@ TEST(ProcessAudio, LowBandPassesDCHighBandBlocksIt) {
   }
 }
 
-// The signal path of editions 0 and 1 built from bare cuts; roundBands is the only difference.
+// The signal path built from bare cuts, redesigning every cut at once whenever the frequency or
+// the order changes, as the effect did before large steps glided. Steps within an octave, and
+// any step from silence, must still sound exactly like this.
+class onceModel {
+ public:
+  onceModel(int edition, double rate) : edition(edition), rate(edition == feldspanZIP ? 44100 : rate) {}
+
+  // Frames begin .. end - 1 of one block or chunk with the settings the processor read for it.
+  void run(const stereo& in, stereo& out, size_t begin, size_t end, double f, int order, processor::gains lo,
+           processor::gains hi) {
+    if (f != frequency || order != designed) {
+      for (int ch = 0; ch < 2; ch++) {
+        for (int i = 0; i < 4; i++) {
+          if (edition == feldspanZIP) {
+            legacy[ch][i].Configure(f, rate, order, i >= 2);
+          } else {
+            cuts[ch][i].Configure(f, rate, order, i >= 2);
+          }
+        }
+      }
+      frequency = f;
+      designed = order;
+    }
+    const double sign = order % 2 ? -1 : 1;
+    for (int ch = 0; ch < 2; ch++) {
+      auto& c = cuts[ch];
+      auto& l = legacy[ch];
+      for (size_t n = begin; n < end; n++) {
+        const double x = in[ch][n];
+        if (edition == feldspanZIP) {
+          const double lo0 = l[1].ProcessSample64(l[0].ProcessSample64(x));
+          const double hi0 = sign * l[3].ProcessSample64(l[2].ProcessSample64(x));
+          out[ch][n] =
+              float(((lo0 * lo.dry + saturateLegacy(lo0 * lo.wet)) + hi.dry * hi0) + saturateLegacy(hi0 * hi.wet));
+          continue;
+        }
+        const bool roundBands = edition == archiveEditor;
+        double a = c[0].Process(x), b = c[2].Process(x);
+        if (roundBands) a = double(float(a)), b = double(float(b));
+        double lo0 = c[1].Process(a), hi0 = c[3].Process(sign * b);
+        if (roundBands) lo0 = double(float(lo0)), hi0 = double(float(hi0));
+        out[ch][n] = float(((lo0 * lo.dry + saturate(lo0 * lo.wet)) + hi0 * hi.dry) + saturate(hi0 * hi.wet));
+      }
+    }
+  }
+
+ private:
+  int edition;
+  double rate;
+  double frequency = -1;
+  int designed = -1;
+  std::array<std::array<linkwitzriley::Cut, 4>, 2> cuts{};
+  std::array<std::array<legacybutterworth::LegacyCut, 4>, 2> legacy{};
+};
+
 stereo currentModel(const stereo& in, bool roundBands, double f, int order, double rate, processor::gains lo,
                     processor::gains hi) {
   stereo out = in;
-  const double sign = order % 2 ? -1 : 1;
-  for (int ch = 0; ch < 2; ch++) {
-    std::array<linkwitzriley::Cut, 4> c;
-    for (int i = 0; i < 4; i++) c[i].Configure(f, rate, order, i >= 2);
-    for (size_t n = 0; n < in[ch].size(); n++) {
-      double a = c[0].Process(in[ch][n]), b = c[2].Process(in[ch][n]);
-      if (roundBands) a = double(float(a)), b = double(float(b));
-      double l = c[1].Process(a), h = c[3].Process(sign * b);
-      if (roundBands) l = double(float(l)), h = double(float(h));
-      out[ch][n] = float(((l * lo.dry + saturate(l * lo.wet)) + h * hi.dry) + saturate(h * hi.wet));
-    }
-  }
+  onceModel(roundBands ? archiveEditor : retainedHostControls, rate).run(in, out, 0, in[0].size(), f, order, lo, hi);
   return out;
 }
 
 stereo legacyModel(const stereo& in, double f, int order, processor::gains lo, processor::gains hi) {
   stereo out = in;
-  const double sign = order % 2 ? -1 : 1;
-  for (int ch = 0; ch < 2; ch++) {
-    std::array<legacybutterworth::LegacyCut, 4> c;
-    for (int i = 0; i < 4; i++) c[i].Configure(f, 44100, order, i >= 2);
-    for (size_t n = 0; n < in[ch].size(); n++) {
-      const double l = c[1].ProcessSample64(c[0].ProcessSample64(in[ch][n]));
-      const double h = sign * c[3].ProcessSample64(c[2].ProcessSample64(in[ch][n]));
-      out[ch][n] = float(((l * lo.dry + saturateLegacy(l * lo.wet)) + hi.dry * h) + saturateLegacy(h * hi.wet));
-    }
-  }
+  onceModel(feldspanZIP, 44100).run(in, out, 0, in[0].size(), f, order, lo, hi);
   return out;
 }
 
@@ -450,8 +493,283 @@ TEST(ProcessAudio, AllocatesNothing) {
       if (i % 3 == 0) hostSets(*h.p, orderID, 0.05 * i, true);
       h.owner->ProcessAudio(*h.ctx);
     }
+    // Jumps across the range glide, one design per piece.
+    for (int i = 0; i < 8; i++) {
+      hostSets(*h.p, frequencyID, i % 2, true);
+      h.owner->ProcessAudio(*h.ctx);
+    }
     guard.Stop();
     EXPECT_EQ(guard.Allocations(), 0u);
+    EXPECT_TRUE(h.p->gliding);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Large frequency steps glide
+
+// -6 dBFS: noise over sines from the bass to the treble, so that both bands carry signal wherever
+// the crossover sits.
+stereo noiseWithSines(size_t n, uint32_t seed) {
+  stereo s = noise(n, seed, 0.3f);
+  const double hz[] = {55, 440, 3100, 9000}, level[] = {1, 0.7, 0.5, 0.3};
+  double peak = 0;
+  std::array<std::vector<double>, 2> mix{std::vector<double>(n), std::vector<double>(n)};
+  for (int ch = 0; ch < 2; ch++) {
+    for (size_t i = 0; i < n; i++) {
+      double v = s[ch][i];
+      for (int k = 0; k < 4; k++) v += level[k] * std::sin(2 * M_PI * hz[k] * double(i) / 48000 + ch + k);
+      mix[ch][i] = v;
+      peak = std::max(peak, std::fabs(v));
+    }
+  }
+  for (int ch = 0; ch < 2; ch++) {
+    for (size_t i = 0; i < n; i++) s[ch][i] = float(0.5 * mix[ch][i] / peak);
+  }
+  return s;
+}
+
+double peakOf(const stereo& s, size_t from = 0) {
+  double peak = 0;
+  for (const auto& ch : s) {
+    for (size_t i = from; i < ch.size(); i++) peak = std::max(peak, double(std::fabs(ch[i])));
+  }
+  return peak;
+}
+
+// Feldspan's user has touched every control, so that its settings mean what they say.
+void touchAll(harness& h) {
+  for (uint32_t id = 0; id < controlCount; id++) h.p->markEdited(id);
+}
+
+// A fresh instance of the edition at order and frequency, both drives at 0 %, so that the output
+// is the two bands' sum and shows any blast unsoftened.
+std::unique_ptr<harness> crossover(int edition, int order, double frequency, double rate = 48000) {
+  auto h = std::make_unique<harness>(edition, rate);
+  touchAll(*h);
+  h->set(orderID, order);
+  h->set(frequencyID, frequency);
+  h->set(lowDriveID, 0);
+  h->set(highDriveID, 0);
+  return h;
+}
+
+// Host automation one point per block or chunk, and whatever a host sets before the first audio,
+// must sound exactly as the state-keeping redesign made them.
+TEST(Glide, SweepsAndFirstSettingsStayExact) {
+  struct Case {
+    int edition;
+    int order;
+    double rate;
+    int block;
+  };
+  const Case sweeps[] = {
+      {archiveEditor, 16, 48000, 512}, {retainedHostControls, 3, 48000, 37}, {feldspanZIP, 10, 44100, 512},
+      {archiveEditor, 8, 96000, 4096}, {feldspanZIP, 16, 48000, 4096},       {retainedHostControls, 2, 44100, 512},
+  };
+  for (const Case& c : sweeps) {
+    SCOPED_TRACE(testing::Message() << "edition " << c.edition << " order " << c.order << " rate " << c.rate
+                                    << " block " << c.block);
+    // 20 Hz up to 20 kHz and back over 2 s, one point per block.
+    const size_t total = size_t(2 * c.rate);
+    const stereo in = noise(total, 13, 0.5f);
+    harness h(c.edition, c.rate, c.block);
+    touchAll(h);
+    hostSets(*h.p, orderID, double(c.order - 2) / 14);
+    hostSets(*h.p, lowDriveID, 0.3);
+    hostSets(*h.p, highDriveID, 0.6);
+    onceModel model(c.edition, c.rate);
+    stereo got{std::vector<float>(total), std::vector<float>(total)}, want = got;
+    for (size_t start = 0; start < total; start += size_t(c.block)) {
+      const size_t end = std::min(total, start + size_t(c.block));
+      const double t = double(start) / double(total);
+      hostSets(*h.p, frequencyID, 1 - std::fabs(1 - 2 * t), true);
+      h.runRange(in, got, start, end);
+      const double f = roundToFloat(h.p->controls[frequencyID]->GetPlain());
+      const uint32_t bits = h.p->Edited();
+      model.run(in, want, start, end, f, c.order, h.p->mix(lowDriveID, bits), h.p->mix(highDriveID, bits));
+    }
+    EXPECT_EQ(got, want);
+  }
+
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int edition = 0; edition < 3; edition++) {
+    for (int i = 0; i < 6; i++) {
+      SCOPED_TRACE(testing::Message() << "edition " << edition << " settings " << i);
+      harness h(edition, 48000, 256);
+      touchAll(h);
+      // The extremes first, then anything.
+      const double f = i == 0 ? 1 : i == 1 ? 0 : u(gen), ord = i == 0 ? 1 : i == 1 ? 0 : u(gen);
+      hostSets(*h.p, frequencyID, f);
+      hostSets(*h.p, orderID, ord);
+      hostSets(*h.p, lowDriveID, u(gen));
+      hostSets(*h.p, highDriveID, u(gen));
+      const stereo in = noise(2048, 19 + uint32_t(i), 0.5f);
+      const uint32_t bits = h.p->Edited();
+      stereo want = in;
+      onceModel(edition, 48000)
+          .run(in, want, 0, in[0].size(), roundToFloat(h.p->controls[frequencyID]->GetPlain()),
+               int(std::nearbyint(roundToFloat(h.p->controls[orderID]->GetPlain()))), h.p->mix(lowDriveID, bits),
+               h.p->mix(highDriveID, bits));
+      EXPECT_EQ(h.run(in), want);
+    }
+  }
+}
+
+// Before glides, these jumps rang at up to a hundred times the signal's level.
+TEST(Glide, LargeJumpsStayNearTheLevelWithoutThem) {
+  struct Jump {
+    double from, to;
+  };
+  const Jump jumps[] = {{20000, 20}, {20, 20000}, {12000, 100}, {100, 5600},
+                        {2500, 45},  {45, 2500},  {12000, 500}, {500, 12000}};
+  // The jump comes once the cuts are full of signal; the glide to 20 Hz at order 16 takes 0.8 s.
+  const size_t total = 52800;
+  const stereo in = noiseWithSines(total, 23);
+  for (int edition = 0; edition < 3; edition++) {
+    for (int order = minOrder; order <= maxOrder; order++) {
+      std::vector<std::pair<double, double>> steady;  // frequency, peak without a jump
+      auto steadyPeak = [&](double f) {
+        for (auto [g, peak] : steady)
+          if (g == f) return peak;
+        steady.emplace_back(f, peakOf(crossover(edition, order, f)->run(in)));
+        return steady.back().second;
+      };
+      // Three jumps per order, so that each jump meets most orders in every edition.
+      for (int i = 0; i < 3; i++) {
+        const Jump& j = jumps[size_t(order + 3 * i + edition) % std::size(jumps)];
+        const size_t at = 4800 + 1237 * size_t((order + i) % 5);
+        SCOPED_TRACE(testing::Message() << "edition " << edition << " order " << order << " " << j.from << " Hz to "
+                                        << j.to << " Hz at " << at);
+        auto h = crossover(edition, order, j.from);
+        stereo out{std::vector<float>(total), std::vector<float>(total)};
+        h->runRange(in, out, 0, at);
+        h->set(frequencyID, j.to);
+        h->runRange(in, out, at, total);
+        EXPECT_LE(peakOf(out), 1.5 * std::max(steadyPeak(j.from), steadyPeak(j.to)));
+        EXPECT_EQ(h->p->frequency, roundToFloat(h->p->controls[frequencyID]->GetPlain()));
+      }
+    }
+  }
+}
+
+// Before glides, a new random frequency every block reached 35 to 69 times the input's peak.
+TEST(Glide, AStormOfJumpsStaysBounded) {
+  const size_t total = 48000;
+  const stereo in = noiseWithSines(total, 29);
+  const double inputPeak = peakOf(in);
+  for (int edition = 0; edition < 3; edition++) {
+    for (int order = minOrder; order <= maxOrder; order++) {
+      SCOPED_TRACE(testing::Message() << "edition " << edition << " order " << order);
+      auto h = crossover(edition, order, 1000);
+      std::mt19937 gen(uint32_t(31 + order + 16 * edition));
+      std::uniform_real_distribution<double> u(0, 1);
+      stereo out{std::vector<float>(total), std::vector<float>(total)};
+      for (size_t start = 0; start < total; start += 512) {
+        hostSets(*h->p, frequencyID, u(gen), true);
+        h->runRange(in, out, start, std::min(total, start + 512));
+      }
+      EXPECT_LE(peakOf(out), 2 * inputPeak);
+    }
+  }
+}
+
+// The pace of a glide: at most an octave per glidePiece samples, counted across blocks, so that the
+// host's block sizes change nothing.
+TEST(Glide, StepsAtMostAnOctavePerPieceWhateverTheBlocks) {
+  const stereo in = noiseWithSines(28800, 37);
+  const size_t at = 4800;
+  stereo first;
+  for (size_t block : {size_t(1), size_t(37), size_t(512)}) {
+    SCOPED_TRACE(block);
+    auto h = crossover(retainedHostControls, 16, 12000);
+    stereo out{std::vector<float>(in[0].size()), std::vector<float>(in[0].size())};
+    h->runRange(in, out, 0, at);
+    h->set(frequencyID, 40);
+    double last = h->p->frequency;
+    std::vector<size_t> steps;
+    for (size_t start = at; start < in[0].size(); start += block) {
+      // Empty blocks take no step.
+      h->runRange(in, out, start, start);
+      EXPECT_EQ(h->p->frequency, last);
+      h->runRange(in, out, start, std::min(in[0].size(), start + block));
+      if (block == 1 && h->p->frequency != last) {
+        steps.push_back(start);
+        EXPECT_LE(last / h->p->frequency, 2);
+        EXPECT_GT(last / h->p->frequency, 1);
+      }
+      last = h->p->frequency;
+    }
+    EXPECT_EQ(last, roundToFloat(h->p->controls[frequencyID]->GetPlain()));
+    EXPECT_FALSE(h->p->gliding);
+    if (block == 1) {
+      // A glide, not a jump, and never two steps in one piece.
+      EXPECT_GT(steps.size(), 20u);
+      for (size_t i = 1; i < steps.size(); i++) EXPECT_GE(steps[i] - steps[i - 1], glidePiece);
+      first = out;
+    } else {
+      EXPECT_EQ(out, first);
+    }
+  }
+}
+
+// Without state to release, or with the state cleared by an order change, a step is taken at once.
+TEST(Glide, StepsWithNothingToReleaseAreTakenAtOnce) {
+  for (int edition = 0; edition < 3; edition++) {
+    SCOPED_TRACE(edition);
+    const stereo silence{std::vector<float>(512), std::vector<float>(512)};
+    auto quiet = crossover(edition, 8, 12000);
+    quiet->run(silence);
+    quiet->set(frequencyID, 40);
+    quiet->run(silence);
+    EXPECT_EQ(quiet->p->frequency, roundToFloat(quiet->p->controls[frequencyID]->GetPlain()));
+
+    auto busy = crossover(edition, 8, 12000);
+    busy->run(noiseWithSines(4800, 41));
+    busy->set(frequencyID, 40);
+    busy->run(noiseWithSines(512, 43));
+    ASSERT_TRUE(busy->p->gliding);
+    busy->set(orderID, 9);
+    busy->run(noiseWithSines(1, 47));
+    EXPECT_FALSE(busy->p->gliding);
+    EXPECT_EQ(busy->p->order, 9);
+    EXPECT_EQ(busy->p->frequency, roundToFloat(busy->p->controls[frequencyID]->GetPlain()));
+  }
+}
+
+// A new sample rate moves a kept design relative to the rate as a jump would; edition 1 keeps its
+// filter state through the host's new processing setup.
+TEST(Glide, ANewSampleRateGlidesToo) {
+  const stereo in = noiseWithSines(19200, 53);
+  auto h = crossover(retainedHostControls, 16, 1000, 44100);
+  stereo out{std::vector<float>(in[0].size()), std::vector<float>(in[0].size())};
+  h->runRange(in, out, 0, 4800);
+  ASSERT_FALSE(h->owner->Initialize(192000, 512));
+  h->runRange(in, out, 4800, 5312);
+  EXPECT_TRUE(h->p->gliding);
+  h->runRange(in, out, 5312, in[0].size());
+  EXPECT_FALSE(h->p->gliding);
+  EXPECT_EQ(h->p->frequency, roundToFloat(h->p->controls[frequencyID]->GetPlain()));
+  const double steady = std::max(peakOf(crossover(retainedHostControls, 16, 1000, 44100)->run(in)),
+                                 peakOf(crossover(retainedHostControls, 16, 1000, 192000)->run(in)));
+  EXPECT_LE(peakOf(out), 1.5 * steady);
+}
+
+// Loading an edit state that clears the frequency's bit moves the legacy crossover to 0 Hz, where
+// the cuts' poles sit on z = 1: state carried there would grow without bound.
+TEST(Glide, LegacyFrequencyZeroStartsFromSilence) {
+  auto h = crossover(feldspanZIP, 10, 1000);
+  const stereo in = noiseWithSines(9600, 59);
+  stereo out{std::vector<float>(in[0].size()), std::vector<float>(in[0].size())};
+  h->runRange(in, out, 0, 4800);
+  const std::array<uint8_t, 2> block{stateVersion, 0b1100};
+  state::MemoryReader r(block);
+  ASSERT_FALSE(h->p->LoadCustomState(r));
+  h->runRange(in, out, 4800, in[0].size());
+  EXPECT_EQ(h->p->frequency, 0);
+  // At 0 Hz the low band is silent and the high band the input itself.
+  for (int ch = 0; ch < 2; ch++) {
+    EXPECT_TRUE(std::equal(out[ch].begin() + 4800, out[ch].end(), in[ch].begin() + 4800)) << ch;
   }
 }
 

@@ -115,8 +115,11 @@ class processor : public nuvrel::framework::BaseProcessor,
 
   double rate = 48000;
   double frequency = 0;
+  double designRate = 0;  // the rate `frequency` was designed at
   int order = 0;
   bool configured = false;
+  bool gliding = false;  // `frequency` is a step of a glide that has not reached its target
+  size_t settling = 0;   // samples left before the glide's next step
   std::array<cutPair, 2> channels{};
   std::array<legacyCutPair, 2> legacyChannels{};
 
@@ -130,14 +133,19 @@ class processor : public nuvrel::framework::BaseProcessor,
   void markEdited(uint32_t id) const;
   // Redesigns every cut unless the cached design already matches.
   void configure(int newOrder, double newFrequency);
+  // The frequency to design next on the way to (newOrder, target): the target itself, or the
+  // next step of a glide when the cuts hold state that a step that large would blast out.
+  double nextFrequency(int newOrder, double target) const;
+  bool cutsHoldState() const;
   struct gains {
     double dry;
     double wet;
   };
   gains mix(uint32_t id, uint32_t editedBits) const;
+  // Both run the frames begin .. end - 1 of the context.
   template <bool roundBands>
-  void processCurrent(nuvrel::process::Context& ctx, size_t n, gains low, gains high, double sign);
-  void processLegacy(nuvrel::process::Context& ctx, size_t n, gains low, gains high, double sign);
+  void processCurrent(nuvrel::process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign);
+  void processLegacy(nuvrel::process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign);
 };
 
 // Editions 0 and 1: the processor plus the factory programs of its bank.
