@@ -19,8 +19,6 @@ namespace nuvrel::render {
 
 namespace {
 
-constexpr int editions = tarnwick::feldspanZIP + 1;
-
 std::string quotedList(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) {
@@ -40,7 +38,7 @@ std::string hertz(double f) {
 
 std::vector<std::string> LocalPlugin::Classes() {
   std::vector<std::string> out;
-  for (int e = 0; e < editions; e++) out.push_back(tarnwick::NewPlugin(e)->GetInfo().Name);
+  for (const tarnwick::edition& e : tarnwick::editions) out.push_back(e.name);
   return out;
 }
 
@@ -123,11 +121,13 @@ Result<uint32_t> LocalPlugin::knob(std::string_view name) const {
 }
 
 Result<raster::Image> LocalPlugin::Screenshot(const EditorShot& shot) {
-  if (effect_->edition == tarnwick::retainedHostControls) {
+  if (!effect_->ed.editor) {
+    std::vector<std::string> withEditor;
+    for (const tarnwick::edition& e : tarnwick::editions)
+      if (e.editor) withEditor.push_back(e.name);
     return errors::Fail(errors::New(text::Sprintf(
         "render: %s has no editor (hosts show its parameters with their own controls); the classes with one: %s",
-        text::Quote(className_).c_str(),
-        quotedList({Classes()[tarnwick::archiveEditor], Classes()[tarnwick::feldspanZIP]}).c_str())));
+        text::Quote(className_).c_str(), quotedList(withEditor).c_str())));
   }
   tarnwick::editorPose pose;
   pose.scale = shot.scale;
@@ -265,9 +265,9 @@ Result<raster::Image> LocalPlugin::Plot(const PlotOptions& options) {
   transfer.x = {-2, 2, false, {-2, -1, 0, 1, 2}, plain, "Input level"};
   transfer.y = {-2, 2, false, {-2, -1, 0, 1, 2}, plain, "Output"};
   auto driveText = [&](uint32_t id) {
-    const param::Parameter& q = *effect_->controls[id];
-    const bool untouched = effect_->edition == tarnwick::feldspanZIP && (effect_->Edited() & (1u << id)) == 0;
-    return tarnwick::readout(id, q, untouched ? -1 : q.GetNormalized());
+    const tarnwick::processorView view(*effect_);
+    const param::Parameter& q = view.Control(id);
+    return tarnwick::readout(id, q, view.Touched(id) ? q.GetNormalized() : -1);
   };
   chart::Series clean{"Clean", cleanColour, 1.5, true, {{-2, -2}, {2, 2}}};
   chart::Series lowCurve{"Low " + driveText(tarnwick::lowDriveID), lowColour, 2.6, false, {}};

@@ -13,7 +13,7 @@ void processor::configure(int newOrder, double newFrequency) {
   if (configured && newFrequency == frequency && newOrder == order) return;
   for (int ch = 0; ch < 2; ch++) {
     for (int stage = 0; stage < 2; stage++) {
-      if (edition == feldspanZIP) {
+      if (ed.cuts == cutKind::legacyButterworth) {
         legacyCutPair& cuts = legacyChannels[ch];
         // At frequency 0 the poles sit on z = 1, where any state left over would grow without
         // bound; a cut designed there from silence stays silent inside.
@@ -21,8 +21,8 @@ void processor::configure(int newOrder, double newFrequency) {
           cuts.low[stage].Reset();
           cuts.high[stage].Reset();
         }
-        cuts.low[stage].Configure(newFrequency, legacyRate, newOrder, false);
-        cuts.high[stage].Configure(newFrequency, legacyRate, newOrder, true);
+        cuts.low[stage].Configure(newFrequency, rate, newOrder, false);
+        cuts.high[stage].Configure(newFrequency, rate, newOrder, true);
       } else {
         channels[ch].low[stage].Configure(newFrequency, rate, newOrder, false);
         channels[ch].high[stage].Configure(newFrequency, rate, newOrder, true);
@@ -45,7 +45,7 @@ bool processor::cutsHoldState() const {
     }
     return false;
   };
-  return edition == feldspanZIP ? holds(legacyChannels) : holds(channels);
+  return ed.cuts == cutKind::legacyButterworth ? holds(legacyChannels) : holds(channels);
 }
 
 double processor::nextFrequency(int newOrder, double target) const {
@@ -60,8 +60,18 @@ double processor::nextFrequency(int newOrder, double target) const {
   return glideStep(from, target, rate, newOrder);
 }
 
+processor::crossover processor::crossoverSetting(uint32_t editedBits) const {
+  crossover c{roundToFloat(controls[frequencyID]->GetPlain()),
+              static_cast<int>(std::nearbyint(roundToFloat(controls[orderID]->GetPlain())))};
+  if (ed.editedBits) {
+    if ((editedBits & (1u << frequencyID)) == 0) c.frequency = 0;
+    if ((editedBits & (1u << orderID)) == 0) c.order = legacyOrder;
+  }
+  return c;
+}
+
 processor::gains processor::mix(uint32_t id, uint32_t editedBits) const {
-  if (edition == feldspanZIP && (editedBits & (1u << id)) == 0) return {0, 0};
+  if (ed.editedBits && (editedBits & (1u << id)) == 0) return {0, 0};
   const double p = roundToFloat(controls[id]->GetPlain());
   const float w = static_cast<float>(0.01 * p);
   const float dry = 1.0f - w;
@@ -77,13 +87,8 @@ void processor::ProcessAudio(process::Context& ctx) {
   size_t n = static_cast<size_t>(std::max(0, static_cast<int>(ctx.NumSamples())));
   for (int ch = 0; ch < 2; ch++) n = std::min({n, ctx.Input[ch].size(), ctx.Output[ch].size()});
 
-  double f = roundToFloat(controls[frequencyID]->GetPlain());
-  int ord = static_cast<int>(std::nearbyint(roundToFloat(controls[orderID]->GetPlain())));
   const uint32_t editedBits = edited->load(std::memory_order_acquire);
-  if (edition == feldspanZIP) {
-    if ((editedBits & (1u << frequencyID)) == 0) f = 0;
-    if ((editedBits & (1u << orderID)) == 0) ord = legacyOrder;
-  }
+  const auto [f, ord] = crossoverSetting(editedBits);
   const gains low = mix(lowDriveID, editedBits);
   const gains high = mix(highDriveID, editedBits);
   const double sign = 1 - 2 * (ord % 2);
@@ -103,9 +108,9 @@ void processor::ProcessAudio(process::Context& ctx) {
     }
     const size_t end = gliding ? std::min(n, begin + settling) : n;
     if (gliding) settling -= end - begin;
-    if (edition == feldspanZIP) {
+    if (ed.cuts == cutKind::legacyButterworth) {
       processLegacy(ctx, begin, end, low, high, sign);
-    } else if (edition == archiveEditor) {
+    } else if (ed.roundBands) {
       processCurrent<true>(ctx, begin, end, low, high, sign);
     } else {
       processCurrent<false>(ctx, begin, end, low, high, sign);

@@ -7,16 +7,8 @@
 namespace tarnwick {
 
 crossoverSetting crossoverOf(const processor& p) {
-  crossoverSetting c;
-  c.frequency = roundToFloat(p.controls[frequencyID]->GetPlain());
-  c.order = static_cast<int>(std::nearbyint(roundToFloat(p.controls[orderID]->GetPlain())));
-  c.designRate = p.rate;
-  if (p.edition == feldspanZIP) {
-    const uint32_t edited = p.Edited();
-    if ((edited & (1u << frequencyID)) == 0) c.frequency = 0;
-    if ((edited & (1u << orderID)) == 0) c.order = legacyOrder;
-  }
-  return c;
+  const processor::crossover c = p.crossoverSetting(p.Edited());
+  return {c.frequency, c.order, p.rate};
 }
 
 namespace {
@@ -39,13 +31,13 @@ nuvrel::errors::Result<bandImpulses> measureBands(processor& p, double rate, siz
   const crossoverSetting c = crossoverOf(p);
   p.configure(c.order, c.frequency);
   const double sign = 1 - 2 * (c.order % 2);
-  if (p.edition == feldspanZIP) {
+  if (p.ed.cuts == cutKind::legacyButterworth) {
     return run(p.legacyChannels[0], frames, [&](processor::legacyCutPair& cuts, double x, double& lo, double& hi) {
       lo = cuts.low[1].ProcessSample64(cuts.low[0].ProcessSample64(x));
       hi = cuts.high[1].ProcessSample64(cuts.high[0].ProcessSample64(x)) * sign;
     });
   }
-  const bool roundBands = p.edition == archiveEditor;
+  const bool roundBands = p.ed.roundBands;
   auto rounded = [&](double v) { return roundBands ? roundToFloat(v) : v; };
   return run(p.channels[0], frames, [&](processor::cutPair& cuts, double x, double& lo, double& hi) {
     const double a = rounded(cuts.low[0].Process(x));
@@ -57,7 +49,7 @@ nuvrel::errors::Result<bandImpulses> measureBands(processor& p, double rate, siz
 
 double bandTransfer(const processor& p, uint32_t driveID, double x) {
   const processor::gains g = p.mix(driveID, p.Edited());
-  if (p.edition == feldspanZIP) return x * g.dry + saturateLegacy(x * g.wet);
+  if (p.ed.cuts == cutKind::legacyButterworth) return x * g.dry + saturateLegacy(x * g.wet);
   return x * g.dry + saturate(x * g.wet);
 }
 

@@ -57,7 +57,7 @@ double travel(uint32_t id, const param::Parameter& frequency, double n) {
   }
 }
 
-double travel(const processor& p, uint32_t id, double n) { return travel(id, *p.controls[frequencyID], n); }
+double travel(const processorView& p, uint32_t id, double n) { return travel(id, p.Control(frequencyID), n); }
 
 double frequencyAt(const param::Parameter& frequency, double t) {
   const double t01 = std::clamp(t, 0.0, 1.0);
@@ -76,13 +76,12 @@ param::ParameterPtr editorOrder() {
   return order;
 }
 
-panelkit::Layout layout(const processor& p) {
+panelkit::Layout layout(processorView p) {
   panelkit::Layout l;
-  l.Title = p.edition == feldspanZIP ? "Feldspan" : "Tarnwick";
+  l.Title = p.Edition().title;
   l.Width = editorWidth;
   l.Height = editorHeight;
   l.Skin = std::make_shared<mountain>(p);
-  const processor* owner = &p;
   for (const knob& k : knobs) {
     panelkit::Dial d;
     d.ID = k.id;
@@ -91,17 +90,17 @@ panelkit::Layout layout(const processor& p) {
     d.Radius = k.r;
     d.ValueY = valueY;
     const uint32_t id = k.id;
-    d.Format = [owner, id](double v) { return readout(id, *owner->controls[id], v); };
-    if (p.edition == feldspanZIP) {
+    d.Format = [p, id](double v) { return readout(id, p.Control(id), v); };
+    if (p.Edition().editedBits) {
       // An untouched control resting at 0 reads as -1, so it shows the legacy "0" texts.
-      d.Value = [owner, id](double n) {
+      d.Value = [p, id](double n) {
         if (n != 0) return n;
-        return (owner->Edited() & (1u << id)) != 0 ? 0.0 : -1.0;
+        return p.Touched(id) ? 0.0 : -1.0;
       };
     }
     if (id == frequencyID) {
-      d.Place = [owner](double v) { return travel(*owner, frequencyID, v); };
-      d.At = [owner](double t) { return frequencyAt(*owner->controls[frequencyID], t); };
+      d.Place = [p](double v) { return travel(p, frequencyID, v); };
+      d.At = [p](double t) { return frequencyAt(p.Control(frequencyID), t); };
     }
     l.Controls.push_back(std::move(d));
   }
@@ -115,6 +114,7 @@ namespace {
 class touchingParams final : public nuvrel::editorkit::Params {
  public:
   touchingParams(plugin::EditorParameters host, const processor& owner) : host(host), owner(owner) {}
+  // [UI thread]
   std::pair<double, bool> Normalized(uint32_t id) override { return host.Normalized(id); }
   nuvrel::errors::Error BeginEdit(uint32_t id) override { return host.BeginEdit(id); }
   nuvrel::errors::Error PerformEdit(uint32_t id, double v) override {
@@ -131,15 +131,18 @@ class touchingParams final : public nuvrel::editorkit::Params {
 
 }  // namespace
 
-dialSource editorSource(const processor& p) {
-  std::array<param::ParameterPtr, 4> params = p.controls;
+dialSource editorSource(processorView p) {
+  std::array<param::ParameterPtr, 4> params;
+  for (uint32_t id = 0; id < params.size(); id++) params[id] = p.Bound(id);
   params[orderID] = editorOrder();
   return dialSource(std::move(params));
 }
 
 std::unique_ptr<plugin::EditorView> newEditor(const processor& p, plugin::EditorContext& ctx) {
-  if (p.edition == retainedHostControls) return nullptr;
-  return panelkit::NewEditor(ctx, std::make_shared<touchingParams>(ctx.Parameters, p), editorSource(p), layout(p));
+  if (!p.ed.editor) return nullptr;
+  const processorView view(p);
+  return panelkit::NewEditor(ctx, std::make_shared<touchingParams>(ctx.Parameters, p), editorSource(view),
+                             layout(view));
 }
 
 }  // namespace tarnwick

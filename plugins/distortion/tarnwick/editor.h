@@ -9,6 +9,7 @@
 #include "internal/panelkit/panelkit.h"
 #include "pkg/framework/param/param.h"
 #include "pkg/plugin/editor.h"
+#include "plugins/distortion/tarnwick/view.h"
 
 namespace tarnwick {
 
@@ -44,7 +45,7 @@ std::string readout(uint32_t id, const nuvrel::param::Parameter& parameter, doub
 
 // Dial position 0..1 of a value; frequency needs its parameter's curve.
 double travel(uint32_t id, const nuvrel::param::Parameter& frequency, double n);
-double travel(const processor& p, uint32_t id, double n);
+double travel(const processorView& p, uint32_t id, double n);
 
 // The inverse of the frequency knob's travel, as a normalized value.
 double frequencyAt(const nuvrel::param::Parameter& frequency, double t);
@@ -64,11 +65,11 @@ class dialSource : public nuvrel::panelkit::Source {
 nuvrel::param::ParameterPtr editorOrder();
 
 // What the editor's panel binds: the processor's four parameters, with the editor's own order.
-dialSource editorSource(const processor& p);
+dialSource editorSource(processorView p);
 
-nuvrel::panelkit::Layout layout(const processor& p);
+nuvrel::panelkit::Layout layout(processorView p);
 
-// The editor of editions 0 and 2; none for edition 1 or when the panel cannot be built.
+// The editor of an edition that has one; none otherwise, or when the panel cannot be built.
 std::unique_ptr<nuvrel::plugin::EditorView> newEditor(const processor& p, nuvrel::plugin::EditorContext& ctx);
 
 }  // namespace tarnwick

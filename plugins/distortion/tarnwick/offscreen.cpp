@@ -74,7 +74,7 @@ void focusKnob(panelkit::Panel& panel, uint32_t id) {
 }  // namespace
 
 errors::Result<raster::Image> paintEditor(processor& p, const editorPose& pose) {
-  if (p.edition == retainedHostControls) {
+  if (!p.ed.editor) {
     return errors::Fail(errors::New("tarnwick: this edition has no editor; hosts show its parameters themselves"));
   }
   if (!(pose.scale >= editorkit::defaultMinScale && pose.scale <= editorkit::defaultMaxScale)) {

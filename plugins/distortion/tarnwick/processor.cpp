@@ -7,6 +7,7 @@
 #include "pkg/framework/bus/bus.h"
 #include "pkg/text/text.h"
 #include "plugins/distortion/tarnwick/editor.h"
+#include "plugins/distortion/tarnwick/view.h"
 
 namespace tarnwick {
 
@@ -26,23 +27,18 @@ std::string legacyText(double plain, double minimum, bool edited) {
   return text::Sprintf("%.4g", roundToFloat(plain));
 }
 
-struct controlSpec {
-  const char* name;
-  const char* shortName;
-  const char* legacyName;
-  const char* legacyShortName;
+// The range and unit of each control; names and defaults are the edition's.
+struct controlRange {
   double min;
   double max;
   const char* unit;
-  double defaultValue;
-  double legacyDefault;
 };
 
-constexpr std::array<controlSpec, controlCount> controlSpecs{{
-    {"Frequency", "Freq.", "Crossover Frequency", "Freq.", minFrequency, maxFrequency, "Hz", 1000, minFrequency},
-    {"Order", "Order", "Crossover Order", "Crossover Order", minOrder, maxOrder, "", minOrder, minOrder},
-    {"Low Distortion", "LoDist", "Low Distortion", "LoDist", 0, 100, "%", 10, 0},
-    {"High Distortion", "HiDist", "High Distortion", "HiDist", 0, 100, "%", 10, 0},
+constexpr std::array<controlRange, controlCount> controlRanges{{
+    {minFrequency, maxFrequency, "Hz"},
+    {minOrder, maxOrder, ""},
+    {0, 100, "%"},
+    {0, 100, "%"},
 }};
 
 }  // namespace
@@ -55,29 +51,34 @@ std::string legacyOrderText(double plain, uint32_t edited) {
   return legacyText(plain, minOrder, (edited & (1u << orderID)) != 0);
 }
 
-processor::processor(uint8_t edition) : BaseProcessor(nuvrel::bus::NewEffectStereo()), edition(edition) {
-  const bool legacy = edition == feldspanZIP;
+const edition& editionOf(int n) {
+  if (n < 0 || size_t(n) >= editions.size()) errors::Panic(errors::New(text::Sprintf("tarnwick: unknown edition %d", n)));
+  return editions[size_t(n)];
+}
+
+processor::processor(const edition& e) : BaseProcessor(nuvrel::bus::NewEffectStereo()), ed(e) {
   std::vector<param::ParameterPtr> list;
   for (uint32_t id = 0; id < controlCount; id++) {
-    const controlSpec& s = controlSpecs[id];
-    auto b = param::New(id, legacy ? s.legacyName : s.name);
-    b.ShortName(legacy ? s.legacyShortName : s.shortName).Range(s.min, s.max);
+    const controlRange& r = controlRanges[id];
+    const controlText& t = ed.controls[id];
+    auto b = param::New(id, t.name);
+    b.ShortName(t.shortName).Range(r.min, r.max);
     if (id == frequencyID) b.Logarithmic(frequencyCurve);
-    b.Unit(s.unit).Default(legacy ? s.legacyDefault : s.defaultValue);
-    if (legacy && id == frequencyID) {
+    b.Unit(r.unit).Default(t.defaultPlain);
+    if (ed.editedBits && id == frequencyID) {
       b.Formatter([bits = edited](double plain) { return legacyFrequencyText(plain, bits->load()); }, nullptr);
-    } else if (legacy && id == orderID) {
+    } else if (ed.editedBits && id == orderID) {
       b.Formatter([bits = edited](double plain) { return legacyOrderText(plain, bits->load()); }, nullptr);
     }
     auto [parameter, err] = b.TryBuild();
-    // The table above is built in; a parameter it describes wrongly is a fault of the module.
+    // The tables are built in; a parameter they describe wrongly is a fault of the module.
     if (err) errors::Panic(errors::Wrap(text::Sprintf("tarnwick: parameter %d", int(id)), err));
     controls[id] = parameter;
     list.push_back(controls[id]);
   }
   if (errors::Error err = Parameters().Add(list)) errors::Panic(errors::Wrap("tarnwick: register parameters", err));
 
-  if (!legacy) {
+  if (ed.programs) {
     std::vector<param::ParameterPtr> held(controls.begin(), controls.end());
     bank = std::make_unique<nuvrel::programbank::Bank>(
         std::move(held), programCount, [this](int32_t, int32_t c) { return controls[c]->DefaultValue; });
@@ -106,7 +107,7 @@ void processor::hostParameterChanged(uint32_t id, double normalized, double prev
 }
 
 void processor::markEdited(uint32_t id) const {
-  if (edition == feldspanZIP && id < controlCount) edited->fetch_or(1u << id, std::memory_order_acq_rel);
+  if (ed.editedBits && id < controlCount) edited->fetch_or(1u << id, std::memory_order_acq_rel);
 }
 
 errors::Error processor::Initialize(double sampleRate, int32_t maxBlockSize) {
@@ -114,18 +115,14 @@ errors::Error processor::Initialize(double sampleRate, int32_t maxBlockSize) {
   if (!(r > 0) || std::isinf(r)) {
     return errors::New(text::Sprintf("invalid Tarnwick sample rate %s", text::FormatFloat(r).c_str()));
   }
-  rate = r;
+  rate = ed.designRate > 0 ? ed.designRate : r;
   configured = false;
-  if (edition == feldspanZIP) {
-    rate = legacyRate;
-  } else {
-    bank->BindSelector(Parameters().Get(programParameterID));
-  }
+  if (bank) bank->BindSelector(Parameters().Get(programParameterID));
   return BaseProcessor::Initialize(r, maxBlockSize);
 }
 
 errors::Error processor::SetActive(bool active) {
-  if (edition == archiveEditor && active) {
+  if (ed.restartSecondStages && active) {
     for (cutPair& ch : channels) {
       ch.low[1] = nuvrel::linkwitzriley::Cut{};
       ch.high[1] = nuvrel::linkwitzriley::Cut{};
@@ -136,13 +133,13 @@ errors::Error processor::SetActive(bool active) {
 }
 
 errors::Error processor::SaveCustomState(state::Writer& w) {
-  if (edition != feldspanZIP) return bank->Save(w);
+  if (bank) return bank->Save(w);
   const std::array<uint8_t, 2> block{stateVersion, static_cast<uint8_t>(Edited() & 0xff)};
   return w.Write(block);
 }
 
 errors::Error processor::LoadCustomState(state::Reader& r) {
-  if (edition != feldspanZIP) return bank->Load(r);
+  if (bank) return bank->Load(r);
   std::array<uint8_t, 3> buf{};
   auto read = state::ReadUpTo(r, buf);
   if (!read) return read.error();
@@ -174,37 +171,27 @@ plugin::FactoryProgramList programProcessor::FactoryPrograms() {
 }
 
 std::unique_ptr<plugin::Processor> tarnwick::CreateProcessor() {
-  auto p = std::make_unique<processor>(edition);
-  if (edition == feldspanZIP) {
-    p->edited->store(initialLegacyEdited, std::memory_order_release);
-    return p;
-  }
+  auto p = std::make_unique<processor>(ed);
+  p->edited->store(ed.initialEdited, std::memory_order_release);
+  if (!ed.programs) return p;
   return std::make_unique<programProcessor>(std::move(p));
 }
 
 plugin::Info tarnwick::GetInfo() {
-  plugin::Info info{
-      .ID = "com.quillfen.tarnwick",
-      .Name = "Tarnwick",
+  return plugin::Info{
+      .ID = ed.id,
+      .Name = ed.name,
       .Version = "1.0.0",
       .Vendor = "Quillfen",
       .Category = "Fx|Distortion",
   };
-  if (edition == retainedHostControls) {
-    info.ID += "-host-controls";
-    info.Name += " (Host Controls)";
-  } else if (edition == feldspanZIP) {
-    info.ID = "com.quillfen.feldspan";
-    info.Name = "Feldspan";
-  }
-  return info;
 }
 
-std::shared_ptr<plugin::Plugin> NewPlugin(int edition) {
-  if (edition < archiveEditor || edition > feldspanZIP) {
-    errors::Panic(errors::New(text::Sprintf("tarnwick: unknown edition %d", edition)));
-  }
-  return std::make_shared<tarnwick>(static_cast<uint8_t>(edition));
-}
+std::shared_ptr<plugin::Plugin> NewPlugin(int edition) { return std::make_shared<tarnwick>(editionOf(edition)); }
+
+const edition& processorView::Edition() const { return p->ed; }
+const param::Parameter& processorView::Control(uint32_t id) const { return *p->controls[id]; }
+param::ParameterPtr processorView::Bound(uint32_t id) const { return p->controls[id]; }
+bool processorView::Touched(uint32_t id) const { return !p->ed.editedBits || (p->Edited() & (1u << id)) != 0; }
 
 }  // namespace tarnwick

@@ -23,18 +23,12 @@
 
 namespace tarnwick {
 
-inline constexpr uint32_t frequencyID = 0;
-inline constexpr uint32_t orderID = 1;
-inline constexpr uint32_t lowDriveID = 2;
-inline constexpr uint32_t highDriveID = 3;
-inline constexpr int controlCount = 4;
 
 inline constexpr double minFrequency = 20;
 inline constexpr double maxFrequency = 20000;
 inline constexpr double frequencyCurve = 1000;
 inline constexpr int minOrder = 2;
 inline constexpr int maxOrder = 16;
-inline constexpr double legacyRate = 44100;
 inline constexpr int legacyOrder = 10;
 inline constexpr uint8_t stateVersion = 1;
 
@@ -43,7 +37,8 @@ inline constexpr uint32_t programParameterID = 4;
 inline constexpr int programCount = 3;
 
 // A fresh edition 2 instance counts its two distortion controls as edited.
-inline constexpr uint32_t initialLegacyEdited = 12;
+inline constexpr uint32_t initialLegacyEdited = editions[feldspanZIP].initialEdited;
+inline constexpr double legacyRate = editions[feldspanZIP].designRate;
 
 extern const nuvrel::errors::Error errInvalidEditState;  // "invalid Feldspan edit state"
 
@@ -79,7 +74,8 @@ class processor : public nuvrel::framework::BaseProcessor,
                   public nuvrel::plugin::AutomationParameterProcessor,
                   public nuvrel::plugin::EditorProvider {
  public:
-  explicit processor(uint8_t edition);
+  explicit processor(const edition& e);
+  explicit processor(int edition) : processor(editionOf(edition)) {}
 
   nuvrel::errors::Error Initialize(double sampleRate, int32_t maxBlockSize) override;
   nuvrel::errors::Error SetActive(bool active) override;
@@ -107,9 +103,9 @@ class processor : public nuvrel::framework::BaseProcessor,
     std::array<nuvrel::legacybutterworth::LegacyCut, 2> high;
   };
 
-  const uint8_t edition;
+  const edition& ed;
   std::array<nuvrel::param::ParameterPtr, controlCount> controls;
-  std::unique_ptr<nuvrel::programbank::Bank> bank;  // editions 0 and 1
+  std::unique_ptr<nuvrel::programbank::Bank> bank;  // editions with programs
   // Shared with edition 2's text functions, which may outlive a borrowed reference.
   std::shared_ptr<std::atomic<uint32_t>> edited = std::make_shared<std::atomic<uint32_t>>(0);
 
@@ -131,6 +127,13 @@ class processor : public nuvrel::framework::BaseProcessor,
   double quantizedPlain(uint32_t id, double normalized) const;
   // Edition 2: the user touched control id (the editor's gestures, whatever value they set).
   void markEdited(uint32_t id) const;
+  // The crossover the cuts are designed for now: the controls' values, or for an untouched
+  // legacy control the value it stands for.
+  struct crossover {
+    double frequency;
+    int order;
+  };
+  crossover crossoverSetting(uint32_t editedBits) const;
   // Redesigns every cut unless the cached design already matches.
   void configure(int newOrder, double newFrequency);
   // The frequency to design next on the way to (newOrder, target): the target itself, or the

@@ -8,7 +8,6 @@
 #include "internal/fontstore/fontstore.h"
 #include "plugins/distortion/tarnwick/art.h"
 #include "plugins/distortion/tarnwick/editor.h"
-#include "plugins/distortion/tarnwick/processor.h"
 
 namespace tarnwick {
 
@@ -31,7 +30,7 @@ const panelskin::Font& lettering() {
   return font;
 }
 
-double pointerAngle(const processor& p, uint32_t id, double value) {
+double pointerAngle(const processorView& p, uint32_t id, double value) {
   return (travel(p, id, value) - 0.5) * 1.75 * std::numbers::pi;
 }
 
@@ -67,8 +66,8 @@ void mountain::build(int w, int h, double scale) {
   const raster::Image& background = picture(mountainPNG, mountainPNGSize);
   panelskin::Copy(img, brush.Resized(background, w, h), 0, 0);
 
-  if (owner->edition == feldspanZIP) {
-    print(img, "FELDSPAN", 392, 29, 610, 44);
+  if (const char* title = owner.Edition().letteredTitle) {
+    print(img, title, 392, 29, 610, 44);
   } else {
     brush.Sprite(img, picture(wordmarkPNG, wordmarkPNGSize), 76, 5, 624, 75);
   }
@@ -95,7 +94,7 @@ void mountain::paintKnob(panelskin::Target part, size_t row, const panelkit::Sta
       return brush.Cover(std::abs(std::hypot(px - x, py - y) - (r + 3)) - 1);
     });
   }
-  const double theta = pointerAngle(*owner, k.id, s.Value);
+  const double theta = pointerAngle(owner, k.id, s.Value);
   const double c = std::cos(theta), sn = std::sin(theta);
   const bool big = bigKnob(k.id);
   const double halfWidth = big ? 3 : 2.4, halfLength = big ? 16 : 10;

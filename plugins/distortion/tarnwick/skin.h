@@ -9,11 +9,10 @@
 
 #include "internal/panelkit/panelkit.h"
 #include "internal/panelskin/panelskin.h"
+#include "plugins/distortion/tarnwick/view.h"
 #include "raster/image.h"
 
 namespace tarnwick {
-
-class processor;
 
 inline constexpr nuvrel::raster::Color ink{26, 10, 5, 255};
 inline constexpr nuvrel::raster::Color cream{255, 240, 217, 255};
@@ -22,11 +21,11 @@ inline constexpr nuvrel::raster::Color cream{255, 240, 217, 255};
 const nuvrel::panelskin::Font& lettering();
 
 // The pointer's angle in radians, clockwise from straight up.
-double pointerAngle(const processor& p, uint32_t id, double value);
+double pointerAngle(const processorView& p, uint32_t id, double value);
 
 class mountain : public nuvrel::panelkit::Skin {
  public:
-  explicit mountain(const processor& p) : owner(&p) {}
+  explicit mountain(processorView p) : owner(p) {}
 
   void Paint(nuvrel::raster::Image& img, double scale, const std::vector<nuvrel::panelkit::State>& states) override;
   bool Tick() override { return false; }
@@ -44,7 +43,7 @@ class mountain : public nuvrel::panelkit::Skin {
  private:
   void paintKnob(nuvrel::panelskin::Target part, size_t row, const nuvrel::panelkit::State& s);
 
-  const processor* owner;
+  processorView owner;
   nuvrel::panelskin::Brush brush;
   nuvrel::panelskin::Brush press;
   std::optional<nuvrel::raster::Image> plate;
