@@ -1,15 +1,19 @@
 // The module's one product.
+#include <memory>
+
 #include "internal/product/product.h"
 #include "plugins/distortion/tarnwick/tarnwick.h"
 
 namespace nuvrel::bridge {
 
+// One class per edition, in the editions' order.
 void registerModule() {
-  product::Product{
+  product::Product p{
       .Name = "Tarnwick",
       .Factory = {.Vendor = "Quillfen", .URL = "https://quillfen.example", .Email = ""},
-      .Classes = {tarnwick::NewPlugin(0), tarnwick::NewPlugin(1), tarnwick::NewPlugin(2)},
-  }.MustRegister();
+  };
+  for (const tarnwick::edition& e : tarnwick::editions) p.Classes.push_back(std::make_shared<tarnwick::tarnwick>(e));
+  p.MustRegister();
 }
 
 }  // namespace nuvrel::bridge
