@@ -10,6 +10,17 @@
 
 namespace nuvrel::golden {
 
+namespace {
+
+// The largest difference of one channel between two RGBA pixels.
+int worstChannel(const uint8_t* a, const uint8_t* e) {
+  int worst = 0;
+  for (int c = 0; c < 4; c++) worst = std::max(worst, std::abs(int(a[c]) - int(e[c])));
+  return worst;
+}
+
+}  // namespace
+
 Difference Compare(const raster::Image& actual, const raster::Image& expected, int tolerance) {
   Difference d;
   d.sizeDiffers = actual.Width != expected.Width || actual.Height != expected.Height;
@@ -17,10 +28,7 @@ Difference Compare(const raster::Image& actual, const raster::Image& expected, i
   d.x0 = w, d.y0 = h;
   for (int y = 0; y < h; y++) {
     for (int x = 0; x < w; x++) {
-      const uint8_t* a = actual.At(x, y);
-      const uint8_t* e = expected.At(x, y);
-      int worst = 0;
-      for (int c = 0; c < 4; c++) worst = std::max(worst, std::abs(int(a[c]) - int(e[c])));
+      const int worst = worstChannel(actual.At(x, y), expected.At(x, y));
       d.largest = std::max(d.largest, worst);
       if (worst <= tolerance) continue;
       d.pixels++;
@@ -37,10 +45,8 @@ raster::Image DifferenceImage(const raster::Image& actual, const raster::Image& 
   raster::Image out = raster::NewImage(w, h);
   for (int y = 0; y < h; y++) {
     for (int x = 0; x < w; x++) {
-      const uint8_t* a = actual.At(x, y);
       const uint8_t* e = expected.At(x, y);
-      int worst = 0;
-      for (int c = 0; c < 4; c++) worst = std::max(worst, std::abs(int(a[c]) - int(e[c])));
+      const int worst = worstChannel(actual.At(x, y), e);
       uint8_t* o = out.At(x, y);
       if (worst > tolerance) {
         o[0] = uint8_t(std::min(255, 128 + worst)), o[1] = 0, o[2] = 0;

@@ -19,15 +19,6 @@ namespace nuvrel::render {
 
 namespace {
 
-std::string quotedList(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) {
-    if (!out.empty()) out += ", ";
-    out += text::Quote(n);
-  }
-  return out;
-}
-
 // "1.00 kHz" from 999.5 Hz up, "440 Hz" below: the editor's readout.
 std::string hertz(double f) {
   if (f >= 999.5) return text::Sprintf("%.2f kHz", f / 1000);
@@ -47,19 +38,18 @@ Result<std::unique_ptr<LocalPlugin>> LocalPlugin::Create(std::string_view classN
   const auto it = className.empty() ? names.begin() : std::find(names.begin(), names.end(), className);
   if (it == names.end()) {
     return errors::Fail(errors::New(text::Sprintf("render: no class %s (classes: %s)", text::Quote(className).c_str(),
-                                                  quotedList(names).c_str())));
+                                                  QuotedList(names).c_str())));
   }
   std::unique_ptr<LocalPlugin> p(new LocalPlugin());
   p->className_ = *it;
   p->owner_ = tarnwick::NewPlugin(int(it - names.begin()))->CreateProcessor();
-  auto* programs = dynamic_cast<tarnwick::programProcessor*>(p->owner_.get());
-  p->effect_ = programs ? &programs->Inner() : dynamic_cast<tarnwick::processor*>(p->owner_.get());
+  p->effect_ = &tarnwick::effectOf(*p->owner_);
   for (const param::Parameter* q : p->owner_->GetParameters().All()) {
     p->parameters_.push_back({q->ID, q->Name, q->ShortName, q->Unit, int32_t(q->Flags), q->StepCount, q->Denormalize(0),
                               q->Denormalize(1), q->DefaultValue});
   }
   // The program list is a parameter to a host too, under the same title.
-  if (programs) {
+  if (auto* programs = dynamic_cast<tarnwick::programProcessor*>(p->owner_.get())) {
     const plugin::FactoryProgramList list = programs->FactoryPrograms();
     const int32_t last = std::max<int32_t>(int32_t(list.Names.size()) - 1, 0);
     p->parameters_.push_back({list.ParameterID, "Program", "Program", "", int32_t(param::IsProgramChange), last, 0,
@@ -127,7 +117,7 @@ Result<raster::Image> LocalPlugin::Screenshot(const EditorShot& shot) {
       if (e.editor) withEditor.push_back(e.name);
     return errors::Fail(errors::New(text::Sprintf(
         "render: %s has no editor (hosts show its parameters with their own controls); the classes with one: %s",
-        text::Quote(className_).c_str(), quotedList(withEditor).c_str())));
+        text::Quote(className_).c_str(), QuotedList(withEditor).c_str())));
   }
   tarnwick::editorPose pose;
   pose.scale = shot.scale;

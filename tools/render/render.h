@@ -48,6 +48,9 @@ struct Level {
 // Silence measures as -infinity.
 Level Measure(const Audio& audio);
 
+// Names for a message: each in double quotes, separated by commas.
+std::string QuotedList(const std::vector<std::string>& names);
+
 // ---------------------------------------------------------------------------------------------
 // Settings and automation
 

@@ -18,14 +18,6 @@ bool equalFold(std::string_view a, std::string_view b) {
          });
 }
 
-std::string quotedList(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) {
-    if (!out.empty()) out += ", ";
-    out += text::Quote(n);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -70,7 +62,7 @@ Result<std::unique_ptr<Plugin>> Plugin::Create(std::shared_ptr<const Bundle> bun
   if (found == nullptr) {
     return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s (classes: %s)",
                                                   text::Quote(className).c_str(), bundle->Path().c_str(),
-                                                  quotedList(names).c_str())));
+                                                  QuotedList(names).c_str())));
   }
   auto inst = bundle->Module().CreateInstance(found->cid);
   if (!inst) {
@@ -137,7 +129,7 @@ Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::s
   std::vector<std::string> titles;
   for (const auto& p : parameters) titles.push_back(p.title);
   return errors::Fail(errors::New(text::Sprintf("no parameter %s in %s (parameters: %s)", text::Quote(name).c_str(),
-                                                text::Quote(className).c_str(), quotedList(titles).c_str())));
+                                                text::Quote(className).c_str(), QuotedList(titles).c_str())));
 }
 
 Result<double> NormalizedValue(const Parameter& p, std::string_view value, const std::function<double(double)>& toNormalized,
@@ -228,7 +220,7 @@ Error Plugin::SelectProgram(std::string_view name) {
   }
   if (it == programs.end()) {
     return errors::New(text::Sprintf("render: %s has no program %s (programs: %s)", text::Quote(className_).c_str(),
-                                     text::Quote(name).c_str(), quotedList(programs).c_str()));
+                                     text::Quote(name).c_str(), QuotedList(programs).c_str()));
   }
   auto selector = std::find_if(parameters_.begin(), parameters_.end(),
                                [](const Parameter& p) { return (p.flags & sv::ParameterInfo::kIsProgramChange) != 0; });
@@ -366,6 +358,15 @@ Error StateRoundTrip(const std::shared_ptr<const Bundle>& bundle, Plugin& config
     }
   }
   return {};
+}
+
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) {
+    if (!out.empty()) out += ", ";
+    out += text::Quote(n);
+  }
+  return out;
 }
 
 }  // namespace nuvrel::render

@@ -30,12 +30,7 @@ using stereo = std::array<std::vector<float>, 2>;
 class harness {
  public:
   explicit harness(int edition, double sampleRate = 48000, int block = 512)
-      : owner(NewPlugin(edition)->CreateProcessor()), block(block) {
-    if (auto* pp = dynamic_cast<programProcessor*>(owner.get())) {
-      p = &pp->Inner();
-    } else {
-      p = dynamic_cast<processor*>(owner.get());
-    }
+      : owner(NewPlugin(edition)->CreateProcessor()), p(&effectOf(*owner)), block(block) {
     ctx = process::NewContext(block, &owner->GetParameters());
     EXPECT_FALSE(owner->Initialize(sampleRate, block));
     EXPECT_FALSE(owner->SetActive(true));

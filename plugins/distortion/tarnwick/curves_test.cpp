@@ -20,9 +20,7 @@ namespace process = nuvrel::process;
 // A processor as the module makes it, set up and fed by a host, with its values set the way
 // the host's controller sets them.
 struct hosted {
-  hosted(int edition, double rate) : owner(NewPlugin(edition)->CreateProcessor()) {
-    auto* pp = dynamic_cast<programProcessor*>(owner.get());
-    p = pp ? &pp->Inner() : dynamic_cast<processor*>(owner.get());
+  hosted(int edition, double rate) : owner(NewPlugin(edition)->CreateProcessor()), p(&effectOf(*owner)) {
     ctx = process::NewContext(block, &owner->GetParameters());
     EXPECT_FALSE(owner->Initialize(rate, block));
     EXPECT_FALSE(owner->SetActive(true));

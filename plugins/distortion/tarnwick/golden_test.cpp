@@ -26,15 +26,6 @@ constexpr int tolerance = 2;
 
 const golden::Files files{TARNWICK_GOLDEN_DIR, TARNWICK_GOLDEN_OUT};
 
-// A processor as the module creates it for a host: defaults, and Feldspan's initial edited bits.
-struct fresh {
-  explicit fresh(int edition) : owner(NewPlugin(edition)->CreateProcessor()) {
-    auto* pp = dynamic_cast<programProcessor*>(owner.get());
-    p = pp ? &pp->Inner() : dynamic_cast<processor*>(owner.get());
-  }
-  std::unique_ptr<plugin::Processor> owner;
-  processor* p = nullptr;
-};
 
 raster::Image paint(int edition, const editorPose& pose) {
   fresh f(edition);

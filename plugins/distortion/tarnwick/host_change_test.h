@@ -1,9 +1,10 @@
 #pragma once
-// What the bridge does with a host's value, for tests and benchmarks that drive a processor
-// without it: store the value, then tell the processor what it replaced.
+// What tests and benchmarks that drive a processor without the bridge need of it: a processor as
+// the module creates one, and a host's value delivered the way the bridge delivers it.
 #include <cstdint>
 
 #include "pkg/framework/plugin/contract.h"
+#include "plugins/distortion/tarnwick/processor.h"
 
 namespace tarnwick {
 
@@ -20,5 +21,12 @@ inline void hostSets(nuvrel::plugin::Processor& p, uint32_t id, double normalize
     dynamic_cast<nuvrel::plugin::ControllerParameterProcessor&>(p).ControllerParameterChanged(id, stored, previous);
   }
 }
+
+// A processor as the module creates it for a host: defaults, and Feldspan's initial edited bits.
+struct fresh {
+  explicit fresh(int edition) : owner(NewPlugin(edition)->CreateProcessor()), p(&effectOf(*owner)) {}
+  std::unique_ptr<nuvrel::plugin::Processor> owner;
+  processor* p;
+};
 
 }  // namespace tarnwick

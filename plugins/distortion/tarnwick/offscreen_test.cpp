@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "plugins/distortion/tarnwick/editor.h"
+#include "plugins/distortion/tarnwick/host_change_test.h"
 #include "plugins/distortion/tarnwick/processor.h"
 #include "tests/golden/golden.h"
 
@@ -16,14 +17,6 @@ namespace {
 namespace golden = nuvrel::golden;
 namespace plugin = nuvrel::plugin;
 
-struct fresh {
-  explicit fresh(int edition) : owner(NewPlugin(edition)->CreateProcessor()) {
-    auto* pp = dynamic_cast<programProcessor*>(owner.get());
-    p = pp ? &pp->Inner() : dynamic_cast<processor*>(owner.get());
-  }
-  std::unique_ptr<plugin::Processor> owner;
-  processor* p = nullptr;
-};
 
 TEST(PaintEditor, FrameSizeFollowsTheScaleAsTheViewsWindowDoes) {
   struct row {

@@ -193,4 +193,10 @@ class programProcessor : public nuvrel::plugin::Processor,
   std::unique_ptr<processor> inner;
 };
 
+// The effect's own processor inside what CreateProcessor returned, programs or not.
+inline processor& effectOf(nuvrel::plugin::Processor& p) {
+  if (auto* programs = dynamic_cast<programProcessor*>(&p)) return programs->Inner();
+  return dynamic_cast<processor&>(p);
+}
+
 }  // namespace tarnwick

@@ -20,10 +20,7 @@ namespace state = nuvrel::state;
 
 std::unique_ptr<plugin::Processor> create(int edition) { return NewPlugin(edition)->CreateProcessor(); }
 
-processor& inner(plugin::Processor& p) {
-  if (auto* pp = dynamic_cast<programProcessor*>(&p)) return pp->Inner();
-  return dynamic_cast<processor&>(p);
-}
+processor& inner(plugin::Processor& p) { return effectOf(p); }
 
 TEST(Plugin, InfoPerEdition) {
   struct row {
