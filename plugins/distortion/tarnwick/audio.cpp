@@ -33,6 +33,51 @@ void processor::configure(int newOrder, double newFrequency) {
   designRate = rate;
   order = newOrder;
   configured = true;
+  planLanes();
+}
+
+void processor::planLanes() {
+  kernel = nullptr;
+  const bool legacy = ed.cuts == cutKind::legacyButterworth;
+  int shared = -1;  // the order all eight cuts have, or -2 if they differ
+  for (size_t stage = 0; stage < 2; stage++) {
+    laneStage& lanes = laneDesign[stage];
+    for (size_t lane = 0; lane < laneCount; lane++) {
+      const size_t ch = lane % 2;
+      const bool high = lane >= 2;
+      auto copy = [&](const auto& cut, double gain) {
+        for (size_t k = 0; k < maxLaneSections; k++) {
+          const nuvrel::biquad::Coefficients& c = cut.Sections()[k].C;
+          laneSection& s = lanes.sections[k];
+          s.b0[lane] = c.B0;
+          s.b1[lane] = c.B1;
+          s.b2[lane] = c.B2;
+          s.a1[lane] = c.A1;
+          s.a2[lane] = c.A2;
+        }
+        lanes.gain[lane] = gain;
+        shared = shared == -1 || shared == cut.Order() ? cut.Order() : -2;
+      };
+      if (legacy) {
+        const legacyCutPair& cuts = legacyChannels[ch];
+        copy(high ? cuts.high[stage] : cuts.low[stage], 1);
+      } else {
+        const nuvrel::linkwitzriley::Cut& cut = high ? channels[ch].high[stage] : channels[ch].low[stage];
+        copy(cut, cut.Gain());
+      }
+    }
+  }
+  const laneWiring wiring = legacy ? laneWiring::legacy
+                            : ed.roundBands ? laneWiring::currentRounded
+                                            : laneWiring::current;
+  if (shared >= 0) kernel = laneKernelFor(path, wiring, shared);
+}
+
+bool processor::usePath(audioPath p) {
+  if (!runsOn(p)) return false;
+  path = p;
+  planLanes();
+  return true;
 }
 
 bool processor::cutsHoldState() const {
@@ -108,12 +153,10 @@ void processor::ProcessAudio(process::Context& ctx) {
     }
     const size_t end = gliding ? std::min(n, begin + settling) : n;
     if (gliding) settling -= end - begin;
-    if (ed.cuts == cutKind::legacyButterworth) {
-      processLegacy(ctx, begin, end, low, high, sign);
-    } else if (ed.roundBands) {
-      processCurrent<true>(ctx, begin, end, low, high, sign);
+    if (kernel != nullptr) {
+      processLanes(ctx, begin, end, low, high, sign);
     } else {
-      processCurrent<false>(ctx, begin, end, low, high, sign);
+      processScalar(ctx, begin, end, low, high, sign);
     }
     if (end == n) break;
     begin = end;
@@ -176,6 +219,48 @@ void processor::processCurrent(process::Context& ctx, size_t begin, size_t end, 
 void processor::processLegacy(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
   runFrames(ctx, begin, end, legacyChannels,
             [&](legacyCutPair& cuts, double x) { return legacySample(cuts, x, sign, low, high); });
+}
+
+void processor::processScalar(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
+  if (ed.cuts == cutKind::legacyButterworth) {
+    processLegacy(ctx, begin, end, low, high, sign);
+  } else if (ed.roundBands) {
+    processCurrent<true>(ctx, begin, end, low, high, sign);
+  } else {
+    processCurrent<false>(ctx, begin, end, low, high, sign);
+  }
+}
+
+void processor::processLanes(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
+  laneRun r;
+  r.design = &laneDesign;
+  const bool legacy = ed.cuts == cutKind::legacyButterworth;
+  for (size_t stage = 0; stage < 2; stage++) {
+    for (size_t lane = 0; lane < laneCount; lane++) {
+      const size_t ch = lane % 2;
+      const bool high = lane >= 2;
+      if (legacy) {
+        legacyCutPair& cuts = legacyChannels[ch];
+        r.cuts[stage][lane] = (high ? cuts.high[stage] : cuts.low[stage]).MutableSections().data();
+      } else {
+        cutPair& cuts = channels[ch];
+        r.cuts[stage][lane] = (high ? cuts.high[stage] : cuts.low[stage]).MutableSections().data();
+      }
+    }
+  }
+  r.cutSections = legacy ? legacyChannels[0].low[0].Sections().size() : channels[0].low[0].Sections().size();
+  const double dry[laneCount] = {low.dry, low.dry, high.dry, high.dry};
+  const double wet[laneCount] = {low.wet, low.wet, high.wet, high.wet};
+  const double signs[laneCount] = {1, 1, sign, sign};
+  std::copy(std::begin(dry), std::end(dry), r.dry);
+  std::copy(std::begin(wet), std::end(wet), r.wet);
+  std::copy(std::begin(signs), std::end(signs), r.sign);
+  for (size_t ch = 0; ch < 2; ch++) {
+    r.in[ch] = ctx.Input[ch].data() + begin;
+    r.out[ch] = ctx.Output[ch].data() + begin;
+  }
+  r.frames = end - begin;
+  kernel(r);
 }
 
 }  // namespace tarnwick
