@@ -67,20 +67,23 @@ struct laneCascade {
     }
   }
 
-  // biquad::ProcessCascade without its guard: the second-order sections from the last down, then
-  // the first-order one.
+  // Positions From .. To - 1 of biquad::ProcessCascade without its guard: the second-order
+  // sections from the last down, then the first-order one.
+  template <int From, int To>
   V run(const laneSection* c, V v) {
 #pragma GCC unroll 16
-    for (int k = pairs - 1; k >= 0; k--) {
-      const V y = V::load(c[k].b0) * v + d0[k];
-      d0[k] = (V::load(c[k].b1) * v - V::load(c[k].a1) * y) + d1[k];
-      d1[k] = V::load(c[k].b2) * v - V::load(c[k].a2) * y;
-      v = y;
-    }
-    if constexpr (odd != 0) {
-      const V y = V::load(c[pairs].b0) * v + d0[pairs];
-      d0[pairs] = V::load(c[pairs].b1) * v - V::load(c[pairs].a1) * y;
-      v = y;
+    for (int j = From; j < To; j++) {
+      if (j < pairs) {
+        const int k = pairs - 1 - j;
+        const V y = V::load(c[k].b0) * v + d0[k];
+        d0[k] = (V::load(c[k].b1) * v - V::load(c[k].a1) * y) + d1[k];
+        d1[k] = V::load(c[k].b2) * v - V::load(c[k].a2) * y;
+        v = y;
+      } else {
+        const V y = V::load(c[pairs].b0) * v + d0[pairs];
+        d0[pairs] = V::load(c[pairs].b1) * v - V::load(c[pairs].a1) * y;
+        v = y;
+      }
     }
     return v;
   }
@@ -93,57 +96,151 @@ struct laneConstants {
   V one, k0, k1, k2, k3, k4;
 };
 
-template <class V, laneWiring W>
-V saturateLanes(const laneConstants<V>& k, V x) {
-  const V a = V::magnitude(x);
-  if constexpr (W == laneWiring::legacy) {
-    const V b = (((k.k4 * a + k.k3) * a + k.k2) * a + k.k1) * a + k.k0;
-    return V::toFloat(x * b / (k.one + b * a));
-  } else {
-    const V b = (((k.k0 * a + k.k1) * a + k.k2) * a + k.k3) * a + k.k4;
-    return x * b / (b * a + k.one);
+// A cut's sections from this many on run in two halves, a frame apart (below).
+inline constexpr int halvedSections = 4;
+
+// One run of frames as a software pipeline. A frame passes through segments (below), one segment
+// per iteration; each iteration runs the segments from the last to the first, each on its own
+// frame, so that the independent work of several frames sits side by side in the instruction
+// stream instead of waiting on one frame's long chain. Every frame still meets every operation in
+// the scalar order; only frames interleave.
+//
+// A cut's guard may run at most one frame after the cut's first section: the segment holding the
+// guard runs before the one holding that first section, so a reset lands before any section of
+// the cut sees the next frame, exactly as in the scalar cut.
+template <class V, laneWiring W, int Order>
+struct lanePipeline {
+  using cascade = laneCascade<V, Order>;
+  static constexpr bool legacy = W == laneWiring::legacy;
+  static constexpr bool rounded = W == laneWiring::currentRounded;
+  static constexpr bool halved = cascade::sections >= halvedSections;
+  static constexpr int half = halved ? cascade::sections / 2 : cascade::sections;
+
+  // The segments in frame order. Short cuts: the guard of each stage runs with what follows it;
+  // long cuts run their second half with the guard.
+  enum segmentKind : int { input, stage0Rest, middle, stage1Rest, saturate, division, output };
+  static constexpr int kinds[] = {input, stage0Rest, middle, stage1Rest, saturate, division, output};
+  static constexpr size_t last = halved ? 6 : 4;
+  static constexpr int kindOf(size_t s) { return halved ? kinds[s] : kinds[s + (s >= 1) + (s >= 2)]; }
+
+  laneRun* r;
+  const laneSection* design0;
+  const laneSection* design1;
+  cascade s0, s1;
+  V g0, g1, dry, wet, sign;
+  laneConstants<V> k;
+  // Handed from each segment to the next, for the next iteration.
+  V half0, cut0, half1, cut1, dryPart, numerator, denominator, saturated, dryOut;
+
+  [[gnu::always_inline]] void begin(laneRun& run) {
+    r = &run;
+    design0 = (*run.design)[0].sections.data();
+    design1 = (*run.design)[1].sections.data();
+    s0.load(run.cuts[0]);
+    s1.load(run.cuts[1]);
+    g0 = V::load((*run.design)[0].gain);
+    g1 = V::load((*run.design)[1].gain);
+    dry = V::load(run.dry);
+    wet = V::load(run.wet);
+    sign = V::load(run.sign);
+    k = {V::all(1), V::all(c0), V::all(c1), V::all(c2), V::all(c3), V::all(c4)};
+    // Each is written before it is read; the compiler cannot see that through the fill.
+    half0 = cut0 = half1 = cut1 = dryPart = numerator = denominator = saturated = dryOut = V::all(0);
   }
-}
+
+  [[gnu::always_inline]] void end() {
+    s0.store(r->cuts[0]);
+    s1.store(r->cuts[1]);
+  }
+
+  // The guard and rounding after each stage.
+  [[gnu::always_inline]] V endStage0(V v) {
+    if (const unsigned bad = V::guard(v)) [[unlikely]] {
+      resetLanes(*r, 0, bad);
+      s0.clear(bad);
+    }
+    if constexpr (rounded) v = V::toFloat(v);
+    return v;
+  }
+  [[gnu::always_inline]] V endStage1(V v) {
+    if (const unsigned bad = V::guard(v)) [[unlikely]] {
+      resetLanes(*r, 1, bad);
+      s1.clear(bad);
+    }
+    if constexpr (rounded) v = V::toFloat(v);
+    if constexpr (legacy) v = v * sign;
+    return v;
+  }
+
+  // Segment s on frame f.
+  template <size_t S>
+  [[gnu::always_inline]] void segment(size_t f) {
+    constexpr int kind = kindOf(S);
+    if constexpr (kind == input) {
+      // Both samples of a frame are read before any output of it or a later frame is written, so
+      // in-place (even crosswise) buffers stay correct.
+      V v = V::frame(r->in[0] + f, r->in[1] + f);
+      if constexpr (!legacy) v = v * g0;
+      (halved ? half0 : cut0) = s0.template run<0, half>(design0, v);
+    } else if constexpr (kind == stage0Rest) {
+      cut0 = endStage0(s0.template run<half, cascade::sections>(design0, half0));
+    } else if constexpr (kind == middle) {
+      V v = halved ? cut0 : endStage0(cut0);
+      // The low lanes' sign is +1, which changes no value.
+      if constexpr (!legacy) v = (v * sign) * g1;
+      (halved ? half1 : cut1) = s1.template run<0, half>(design1, v);
+    } else if constexpr (kind == stage1Rest) {
+      cut1 = endStage1(s1.template run<half, cascade::sections>(design1, half1));
+    } else if constexpr (kind == saturate) {
+      // The saturator up to its division.
+      const V band = halved ? cut1 : endStage1(cut1);
+      const V x = band * wet;
+      const V a = V::magnitude(x);
+      dryPart = band * dry;
+      if constexpr (legacy) {
+        const V b = (((k.k4 * a + k.k3) * a + k.k2) * a + k.k1) * a + k.k0;
+        numerator = x * b;
+        denominator = k.one + b * a;
+      } else {
+        const V b = (((k.k0 * a + k.k1) * a + k.k2) * a + k.k3) * a + k.k4;
+        numerator = x * b;
+        denominator = b * a + k.one;
+      }
+    } else if constexpr (kind == division) {
+      saturated = numerator / denominator;
+      if constexpr (legacy) saturated = V::toFloat(saturated);
+      dryOut = dryPart;
+    } else {
+      static_assert(kind == output);
+      V::mixOut(dryOut, saturated, r->out[0] + f, r->out[1] + f);
+    }
+  }
+
+  // Iteration t: segment s works on frame t - s, if that frame is in the run.
+  template <bool Checked, size_t S = last>
+  [[gnu::always_inline]] void step(size_t t, size_t frames) {
+    if (!Checked || (t >= S && t - S < frames)) segment<S>(t - S);
+    if constexpr (S > 0) step<Checked, S - 1>(t, frames);
+  }
+
+  [[gnu::always_inline]] void run(laneRun& run) {
+    const size_t frames = run.frames;
+    if (frames == 0) return;
+    begin(run);
+    const size_t iterations = frames + last;
+    size_t t = 0;
+    // Filling the pipeline, running it full, draining it.
+    for (; t < last; t++) step<true>(t, frames);
+    for (; t < frames; t++) step<false>(t, frames);
+    for (; t < iterations; t++) step<true>(t, frames);
+    end();
+  }
+};
 
 template <class V, laneWiring W, int Order>
 void runLanes(laneRun& r) {
-  constexpr bool legacy = W == laneWiring::legacy;
-  laneCascade<V, Order> s0, s1;
-  s0.load(r.cuts[0]);
-  s1.load(r.cuts[1]);
-  const laneSection* design0 = (*r.design)[0].sections.data();
-  const laneSection* design1 = (*r.design)[1].sections.data();
-  const V g0 = V::load((*r.design)[0].gain), g1 = V::load((*r.design)[1].gain);
-  const V dry = V::load(r.dry), wet = V::load(r.wet), sign = V::load(r.sign);
-  const laneConstants<V> k{V::all(1), V::all(c0), V::all(c1), V::all(c2), V::all(c3), V::all(c4)};
-  const float* in0 = r.in[0];
-  const float* in1 = r.in[1];
-  float* out0 = r.out[0];
-  float* out1 = r.out[1];
-  for (size_t i = 0; i < r.frames; i++) {
-    // Both samples of a frame are read before either output is written, so in-place (even
-    // crosswise) buffers stay correct.
-    V v = V::frame(in0 + i, in1 + i);
-    if constexpr (!legacy) v = v * g0;
-    v = s0.run(design0, v);
-    if (const unsigned bad = V::guard(v)) [[unlikely]] {
-      resetLanes(r, 0, bad);
-      s0.clear(bad);
-    }
-    if constexpr (W == laneWiring::currentRounded) v = V::toFloat(v);
-    // The low lanes' sign is +1, which changes no value.
-    if constexpr (!legacy) v = (v * sign) * g1;
-    v = s1.run(design1, v);
-    if (const unsigned bad = V::guard(v)) [[unlikely]] {
-      resetLanes(r, 1, bad);
-      s1.clear(bad);
-    }
-    if constexpr (W == laneWiring::currentRounded) v = V::toFloat(v);
-    if constexpr (legacy) v = v * sign;
-    V::mixOut(v * dry, saturateLanes<V, W>(k, v * wet), out0 + i, out1 + i);
-  }
-  s0.store(r.cuts[0]);
-  s1.store(r.cuts[1]);
+  lanePipeline<V, W, Order> p;
+  p.run(r);
 }
 
 template <class V, laneWiring W, size_t... Order>
