@@ -1,7 +1,9 @@
 #include "plugins/distortion/tarnwick/processor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "plugins/distortion/tarnwick/glide.h"
 
@@ -39,23 +41,29 @@ void processor::configure(int newOrder, double newFrequency) {
 void processor::planLanes() {
   kernel = nullptr;
   const bool legacy = ed.cuts == cutKind::legacyButterworth;
+  // The kernels take for granted what the design gives: all eight cuts of one order, each
+  // second-order section with B2 = B0, an input gain other than 1 only in a pass-through cut
+  // (above half the rate), and any other cut at the crossover's order.
   int shared = -1;  // the order all eight cuts have, or -2 if they differ
+  bool fits = true;
   for (size_t stage = 0; stage < 2; stage++) {
     laneStage& lanes = laneDesign[stage];
     for (size_t lane = 0; lane < laneCount; lane++) {
       const size_t ch = lane % 2;
       const bool high = lane >= 2;
       auto copy = [&](const auto& cut, double gain) {
+        const auto& sections = cut.Sections();
         for (size_t k = 0; k < maxLaneSections; k++) {
-          const nuvrel::biquad::Coefficients& c = cut.Sections()[k].C;
+          const nuvrel::biquad::Coefficients& c = sections[k].C;
           laneSection& s = lanes.sections[k];
           s.b0[lane] = c.B0;
           s.b1[lane] = c.B1;
-          s.b2[lane] = c.B2;
           s.a1[lane] = c.A1;
           s.a2[lane] = c.A2;
+          if (int(k) < cut.Order() / 2 && std::bit_cast<uint64_t>(c.B2) != std::bit_cast<uint64_t>(c.B0)) fits = false;
         }
         lanes.gain[lane] = gain;
+        if (cut.Order() != 0 && (gain != 1 || cut.Order() != order)) fits = false;
         shared = shared == -1 || shared == cut.Order() ? cut.Order() : -2;
       };
       if (legacy) {
@@ -70,7 +78,7 @@ void processor::planLanes() {
   const laneWiring wiring = legacy ? laneWiring::legacy
                             : ed.roundBands ? laneWiring::currentRounded
                                             : laneWiring::current;
-  if (shared >= 0) kernel = laneKernelFor(path, wiring, shared);
+  if (fits && shared >= 0) kernel = laneKernelFor(path, wiring, shared);
 }
 
 bool processor::usePath(audioPath p) {

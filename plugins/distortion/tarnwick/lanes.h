@@ -35,11 +35,11 @@ inline constexpr size_t maxLaneSections = (maxLaneOrder + 1) / 2;
 enum class laneWiring : uint8_t { current, currentRounded, legacy };
 inline constexpr size_t laneWiringCount = 3;
 
-// One section index of the four cuts of a stage, coefficient by coefficient.
+// One section index of the four cuts of a stage, coefficient by coefficient. A Butterworth
+// section's B2 is its B0, so the kernels use B0 twice.
 struct alignas(32) laneSection {
   double b0[laneCount];
   double b1[laneCount];
-  double b2[laneCount];
   double a1[laneCount];
   double a2[laneCount];
 };

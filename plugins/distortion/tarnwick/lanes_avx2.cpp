@@ -32,6 +32,9 @@ struct avx2Lanes {
   [[gnu::always_inline]] void put(double* p) const { _mm256_store_pd(p, v); }
 
 
+  [[gnu::always_inline]] static avx2Lanes negatedHigh(avx2Lanes a) {
+    return {_mm256_xor_pd(a.v, _mm256_setr_pd(0.0, 0.0, -0.0, -0.0))};
+  }
   [[gnu::always_inline]] static avx2Lanes magnitude(avx2Lanes a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
   [[gnu::always_inline]] static avx2Lanes toFloat(avx2Lanes a) { return {_mm256_cvtps_pd(_mm256_cvtpd_ps(a.v))}; }
 

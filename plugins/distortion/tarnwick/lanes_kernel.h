@@ -7,7 +7,7 @@
 //
 // V provides: load (4 aligned doubles), all (one value in every lane), frame (a frame's two
 // samples as [left, right, left, right]), gather and put (lanes to and from scalars), + - * /,
-// magnitude, toFloat (the rounding to 32-bit float and back), guard (the cut's output guard; the
+// negatedHigh (the high lanes negated), magnitude, toFloat (the rounding to 32-bit float and back), guard (the cut's output guard; the
 // lanes that blew up, as a mask), cleared (the lanes of a mask set to 0) and mixOut (a frame's
 // two outputs from its dry and saturated parts).
 //
@@ -74,10 +74,12 @@ struct laneCascade {
 #pragma GCC unroll 16
     for (int j = From; j < To; j++) {
       if (j < pairs) {
+        // B2 * v is B0 * v: a Butterworth section's B2 is its B0 (planLanes checks it).
         const int k = pairs - 1 - j;
-        const V y = V::load(c[k].b0) * v + d0[k];
+        const V b0v = V::load(c[k].b0) * v;
+        const V y = b0v + d0[k];
         d0[k] = (V::load(c[k].b1) * v - V::load(c[k].a1) * y) + d1[k];
-        d1[k] = V::load(c[k].b2) * v - V::load(c[k].a2) * y;
+        d1[k] = b0v - V::load(c[k].a2) * y;
         v = y;
       } else {
         const V y = V::load(c[pairs].b0) * v + d0[pairs];
@@ -117,10 +119,11 @@ struct lanePipeline {
   static constexpr int half = halved ? cascade::sections / 2 : cascade::sections;
 
   // The segments in frame order. Short cuts: the guard of each stage runs with what follows it;
-  // long cuts run their second half with the guard.
-  enum segmentKind : int { input, stage0Rest, middle, stage1Rest, saturate, division, output };
-  static constexpr int kinds[] = {input, stage0Rest, middle, stage1Rest, saturate, division, output};
-  static constexpr size_t last = halved ? 6 : 4;
+  // long cuts run their second half with the guard. The saturator's polynomial is a long chain
+  // and takes two segments.
+  enum segmentKind : int { input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output };
+  static constexpr int kinds[] = {input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output};
+  static constexpr size_t last = halved ? 7 : 5;
   static constexpr int kindOf(size_t s) { return halved ? kinds[s] : kinds[s + (s >= 1) + (s >= 2)]; }
 
   laneRun* r;
@@ -130,7 +133,7 @@ struct lanePipeline {
   V g0, g1, dry, wet, sign;
   laneConstants<V> k;
   // Handed from each segment to the next, for the next iteration.
-  V half0, cut0, half1, cut1, dryPart, numerator, denominator, saturated, dryOut;
+  V half0, cut0, half1, cut1, dryPart, x, a, b, dryPart2, numerator, denominator, saturated, dryOut;
 
   [[gnu::always_inline]] void begin(laneRun& run) {
     r = &run;
@@ -145,7 +148,8 @@ struct lanePipeline {
     sign = V::load(run.sign);
     k = {V::all(1), V::all(c0), V::all(c1), V::all(c2), V::all(c3), V::all(c4)};
     // Each is written before it is read; the compiler cannot see that through the fill.
-    half0 = cut0 = half1 = cut1 = dryPart = numerator = denominator = saturated = dryOut = V::all(0);
+    half0 = cut0 = half1 = cut1 = dryPart = x = a = b = dryPart2 = numerator = denominator = saturated = dryOut =
+        V::all(0);
   }
 
   [[gnu::always_inline]] void end() {
@@ -168,8 +172,22 @@ struct lanePipeline {
       s1.clear(bad);
     }
     if constexpr (rounded) v = V::toFloat(v);
-    if constexpr (legacy) v = v * sign;
+    if constexpr (legacy) v = signed1(v);
     return v;
+  }
+
+  // The high band's sign, and for the main cut the second stage's gain. The low lanes' sign is
+  // +1, which changes no value. The cuts' order is the crossover's (planLanes checks it), except
+  // for pass-through cuts above half the rate, so the sign follows from Order; a product with -1
+  // is a negation, and the guard lets no NaN through to it.
+  [[gnu::always_inline]] V signed1(V v) const {
+    if constexpr (Order == 0) {
+      return legacy ? v * sign : (v * sign) * g1;
+    } else if constexpr (Order % 2 != 0) {
+      return V::negatedHigh(v);
+    } else {
+      return v;
+    }
   }
 
   // Segment s on frame f.
@@ -180,36 +198,45 @@ struct lanePipeline {
       // Both samples of a frame are read before any output of it or a later frame is written, so
       // in-place (even crosswise) buffers stay correct.
       V v = V::frame(r->in[0] + f, r->in[1] + f);
-      if constexpr (!legacy) v = v * g0;
+      // Only a pass-through cut has an input gain other than 1 (planLanes checks it), and a
+      // product with 1 changes nothing the guard lets through.
+      if constexpr (!legacy && Order == 0) v = v * g0;
       (halved ? half0 : cut0) = s0.template run<0, half>(design0, v);
     } else if constexpr (kind == stage0Rest) {
       cut0 = endStage0(s0.template run<half, cascade::sections>(design0, half0));
     } else if constexpr (kind == middle) {
       V v = halved ? cut0 : endStage0(cut0);
-      // The low lanes' sign is +1, which changes no value.
-      if constexpr (!legacy) v = (v * sign) * g1;
+      if constexpr (!legacy) v = signed1(v);
       (halved ? half1 : cut1) = s1.template run<0, half>(design1, v);
     } else if constexpr (kind == stage1Rest) {
       cut1 = endStage1(s1.template run<half, cascade::sections>(design1, half1));
-    } else if constexpr (kind == saturate) {
-      // The saturator up to its division.
+    } else if constexpr (kind == polynomial) {
+      // The saturator's polynomial, its first half.
       const V band = halved ? cut1 : endStage1(cut1);
-      const V x = band * wet;
-      const V a = V::magnitude(x);
+      x = band * wet;
+      a = V::magnitude(x);
       dryPart = band * dry;
       if constexpr (legacy) {
-        const V b = (((k.k4 * a + k.k3) * a + k.k2) * a + k.k1) * a + k.k0;
-        numerator = x * b;
-        denominator = k.one + b * a;
+        b = (k.k4 * a + k.k3) * a + k.k2;
       } else {
-        const V b = (((k.k0 * a + k.k1) * a + k.k2) * a + k.k3) * a + k.k4;
-        numerator = x * b;
-        denominator = b * a + k.one;
+        b = (k.k0 * a + k.k1) * a + k.k2;
+      }
+    } else if constexpr (kind == saturator) {
+      // The rest of the saturator up to its division.
+      dryPart2 = dryPart;
+      if constexpr (legacy) {
+        const V full = (b * a + k.k1) * a + k.k0;
+        numerator = x * full;
+        denominator = k.one + full * a;
+      } else {
+        const V full = (b * a + k.k3) * a + k.k4;
+        numerator = x * full;
+        denominator = full * a + k.one;
       }
     } else if constexpr (kind == division) {
       saturated = numerator / denominator;
       if constexpr (legacy) saturated = V::toFloat(saturated);
-      dryOut = dryPart;
+      dryOut = dryPart2;
     } else {
       static_assert(kind == output);
       V::mixOut(dryOut, saturated, r->out[0] + f, r->out[1] + f);

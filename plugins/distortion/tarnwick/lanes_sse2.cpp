@@ -30,6 +30,7 @@ struct sse2Lanes {
   }
 
 
+  [[gnu::always_inline]] static sse2Lanes negatedHigh(sse2Lanes a) { return {a.lo, _mm_xor_pd(a.hi, _mm_set1_pd(-0.0))}; }
   [[gnu::always_inline]] static sse2Lanes magnitude(sse2Lanes a) {
     const __m128d sign = _mm_set1_pd(-0.0);
     return {_mm_andnot_pd(sign, a.lo), _mm_andnot_pd(sign, a.hi)};
