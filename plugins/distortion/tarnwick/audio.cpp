@@ -75,6 +75,21 @@ void processor::planLanes() {
       }
     }
   }
+  laneCall.design = &laneDesign;
+  for (size_t stage = 0; stage < 2; stage++) {
+    for (size_t lane = 0; lane < laneCount; lane++) {
+      const size_t ch = lane % 2;
+      const bool high = lane >= 2;
+      if (legacy) {
+        legacyCutPair& cuts = legacyChannels[ch];
+        laneCall.cuts[stage][lane] = (high ? cuts.high[stage] : cuts.low[stage]).MutableSections().data();
+      } else {
+        cutPair& cuts = channels[ch];
+        laneCall.cuts[stage][lane] = (high ? cuts.high[stage] : cuts.low[stage]).MutableSections().data();
+      }
+    }
+  }
+  laneCall.cutSections = legacy ? legacyChannels[0].low[0].Sections().size() : channels[0].low[0].Sections().size();
   const laneWiring wiring = legacy ? laneWiring::legacy
                             : ed.roundBands ? laneWiring::currentRounded
                                             : laneWiring::current;
@@ -113,9 +128,8 @@ double processor::nextFrequency(int newOrder, double target) const {
   return glideStep(from, target, rate, newOrder);
 }
 
-processor::crossover processor::crossoverSetting(uint32_t editedBits) const {
-  crossover c{roundToFloat(controls[frequencyID]->GetPlain()),
-              static_cast<int>(std::nearbyint(roundToFloat(controls[orderID]->GetPlain())))};
+processor::crossover processor::crossoverOf(double frequencyPlain, double orderPlain, uint32_t editedBits) const {
+  crossover c{roundToFloat(frequencyPlain), static_cast<int>(std::nearbyint(roundToFloat(orderPlain)))};
   if (ed.editedBits) {
     if ((editedBits & (1u << frequencyID)) == 0) c.frequency = 0;
     if ((editedBits & (1u << orderID)) == 0) c.order = legacyOrder;
@@ -123,12 +137,29 @@ processor::crossover processor::crossoverSetting(uint32_t editedBits) const {
   return c;
 }
 
-processor::gains processor::mix(uint32_t id, uint32_t editedBits) const {
+processor::crossover processor::crossoverSetting(uint32_t editedBits) const {
+  return crossoverOf(controls[frequencyID]->GetPlain(), controls[orderID]->GetPlain(), editedBits);
+}
+
+processor::gains processor::mixOf(uint32_t id, double plain, uint32_t editedBits) const {
   if (ed.editedBits && (editedBits & (1u << id)) == 0) return {0, 0};
-  const double p = roundToFloat(controls[id]->GetPlain());
+  const double p = roundToFloat(plain);
   const float w = static_cast<float>(0.01 * p);
   const float dry = 1.0f - w;
   return {dry, w};
+}
+
+processor::gains processor::mix(uint32_t id, uint32_t editedBits) const {
+  return mixOf(id, controls[id]->GetPlain(), editedBits);
+}
+
+double processor::audioPlain(uint32_t id) {
+  const double normalized = controls[id]->GetNormalized();
+  plainRead& last = audioReads[id];
+  if (!last.valid || std::bit_cast<uint64_t>(normalized) != std::bit_cast<uint64_t>(last.normalized)) {
+    last = {true, normalized, controls[id]->Denormalize(normalized)};
+  }
+  return last.plain;
 }
 
 void processor::ProcessAudio(process::Context& ctx) {
@@ -141,9 +172,9 @@ void processor::ProcessAudio(process::Context& ctx) {
   for (int ch = 0; ch < 2; ch++) n = std::min({n, ctx.Input[ch].size(), ctx.Output[ch].size()});
 
   const uint32_t editedBits = edited->load(std::memory_order_acquire);
-  const auto [f, ord] = crossoverSetting(editedBits);
-  const gains low = mix(lowDriveID, editedBits);
-  const gains high = mix(highDriveID, editedBits);
+  const auto [f, ord] = crossoverOf(audioPlain(frequencyID), audioPlain(orderID), editedBits);
+  const gains low = mixOf(lowDriveID, audioPlain(lowDriveID), editedBits);
+  const gains high = mixOf(highDriveID, audioPlain(highDriveID), editedBits);
   const double sign = 1 - 2 * (ord % 2);
 
   // One design per piece: the whole rest of the block once the target is reached, else one glide
@@ -240,29 +271,13 @@ void processor::processScalar(process::Context& ctx, size_t begin, size_t end, g
 }
 
 void processor::processLanes(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
-  laneRun r;
-  r.design = &laneDesign;
-  const bool legacy = ed.cuts == cutKind::legacyButterworth;
-  for (size_t stage = 0; stage < 2; stage++) {
-    for (size_t lane = 0; lane < laneCount; lane++) {
-      const size_t ch = lane % 2;
-      const bool high = lane >= 2;
-      if (legacy) {
-        legacyCutPair& cuts = legacyChannels[ch];
-        r.cuts[stage][lane] = (high ? cuts.high[stage] : cuts.low[stage]).MutableSections().data();
-      } else {
-        cutPair& cuts = channels[ch];
-        r.cuts[stage][lane] = (high ? cuts.high[stage] : cuts.low[stage]).MutableSections().data();
-      }
-    }
-  }
-  r.cutSections = legacy ? legacyChannels[0].low[0].Sections().size() : channels[0].low[0].Sections().size();
-  const double dry[laneCount] = {low.dry, low.dry, high.dry, high.dry};
-  const double wet[laneCount] = {low.wet, low.wet, high.wet, high.wet};
-  const double signs[laneCount] = {1, 1, sign, sign};
-  std::copy(std::begin(dry), std::end(dry), r.dry);
-  std::copy(std::begin(wet), std::end(wet), r.wet);
-  std::copy(std::begin(signs), std::end(signs), r.sign);
+  laneRun& r = laneCall;
+  r.dry[0] = r.dry[1] = low.dry;
+  r.dry[2] = r.dry[3] = high.dry;
+  r.wet[0] = r.wet[1] = low.wet;
+  r.wet[2] = r.wet[3] = high.wet;
+  r.sign[0] = r.sign[1] = 1;
+  r.sign[2] = r.sign[3] = sign;
   for (size_t ch = 0; ch < 2; ch++) {
     r.in[ch] = ctx.Input[ch].data() + begin;
     r.out[ch] = ctx.Output[ch].data() + begin;

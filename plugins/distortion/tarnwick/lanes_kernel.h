@@ -123,8 +123,8 @@ struct lanePipeline {
   // and takes two segments.
   enum segmentKind : int { input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output };
   static constexpr int kinds[] = {input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output};
-  static constexpr size_t last = halved ? 7 : 5;
-  static constexpr int kindOf(size_t s) { return halved ? kinds[s] : kinds[s + (s >= 1) + (s >= 2)]; }
+  static constexpr size_t last = 7;
+  static constexpr int kindOf(size_t s) { return kinds[s]; }
 
   laneRun* r;
   const laneSection* design0;
@@ -201,18 +201,18 @@ struct lanePipeline {
       // Only a pass-through cut has an input gain other than 1 (planLanes checks it), and a
       // product with 1 changes nothing the guard lets through.
       if constexpr (!legacy && Order == 0) v = v * g0;
-      (halved ? half0 : cut0) = s0.template run<0, half>(design0, v);
+      half0 = s0.template run<0, half>(design0, v);
     } else if constexpr (kind == stage0Rest) {
       cut0 = endStage0(s0.template run<half, cascade::sections>(design0, half0));
     } else if constexpr (kind == middle) {
-      V v = halved ? cut0 : endStage0(cut0);
+      V v = cut0;
       if constexpr (!legacy) v = signed1(v);
-      (halved ? half1 : cut1) = s1.template run<0, half>(design1, v);
+      half1 = s1.template run<0, half>(design1, v);
     } else if constexpr (kind == stage1Rest) {
       cut1 = endStage1(s1.template run<half, cascade::sections>(design1, half1));
     } else if constexpr (kind == polynomial) {
       // The saturator's polynomial, its first half.
-      const V band = halved ? cut1 : endStage1(cut1);
+      const V band = cut1;
       x = band * wet;
       a = V::magnitude(x);
       dryPart = band * dry;

@@ -102,6 +102,7 @@ class processor : public nuvrel::framework::BaseProcessor,
   audioPath path = bestPath();
   std::array<laneStage, 2> laneDesign{};
   laneKernel kernel = nullptr;
+  laneRun laneCall{};  // the cuts and design it runs; each piece adds its gains and frames
 
   // Runs the cuts on the path from the next frame on, if this CPU runs it. For tests, which hold
   // the vector paths to the scalar one.
@@ -122,6 +123,7 @@ class processor : public nuvrel::framework::BaseProcessor,
     int order;
   };
   crossover crossoverSetting(uint32_t editedBits) const;
+  crossover crossoverOf(double frequencyPlain, double orderPlain, uint32_t editedBits) const;
   // Redesigns every cut unless the cached design already matches.
   void configure(int newOrder, double newFrequency);
   // Copies the cuts' designs into lane layout and picks the kernel for them.
@@ -135,6 +137,16 @@ class processor : public nuvrel::framework::BaseProcessor,
     double wet;
   };
   gains mix(uint32_t id, uint32_t editedBits) const;
+  gains mixOf(uint32_t id, double plain, uint32_t editedBits) const;
+  // A control's plain value, for the audio thread: the last one it read while the normalized
+  // value stays, since the frequency's curve costs an exponential per read.
+  double audioPlain(uint32_t id);
+  struct plainRead {
+    bool valid;
+    double normalized;
+    double plain;
+  };
+  std::array<plainRead, controlCount> audioReads{};
   // Each runs the frames begin .. end - 1 of the context: the cuts one at a time (the reference
   // the lanes are held to), or four side by side with the kernel.
   void processScalar(nuvrel::process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign);
