@@ -38,7 +38,7 @@ struct laneCascade {
   V d0[slots];
   V d1[slots];
 
-  void load(const std::array<nuvrel::biquad::Section*, laneCount>& cuts) {
+  [[gnu::always_inline]] void load(const std::array<nuvrel::biquad::Section*, laneCount>& cuts) {
     for (int k = 0; k < sections; k++) {
       const auto s0 = cuts[0][k].State(), s1 = cuts[1][k].State(), s2 = cuts[2][k].State(),
                  s3 = cuts[3][k].State();
@@ -48,7 +48,7 @@ struct laneCascade {
   }
 
   // A first-order section leaves its d1 alone.
-  void store(const std::array<nuvrel::biquad::Section*, laneCount>& cuts) const {
+  [[gnu::always_inline]] void store(const std::array<nuvrel::biquad::Section*, laneCount>& cuts) const {
     for (int k = 0; k < sections; k++) {
       alignas(32) double a[laneCount], b[laneCount];
       d0[k].put(a);
@@ -60,7 +60,7 @@ struct laneCascade {
     }
   }
 
-  void clear(unsigned mask) {
+  [[gnu::always_inline]] void clear(unsigned mask) {
     for (int k = 0; k < sections; k++) {
       d0[k] = V::cleared(d0[k], mask);
       d1[k] = V::cleared(d1[k], mask);
@@ -70,7 +70,7 @@ struct laneCascade {
   // Positions From .. To - 1 of biquad::ProcessCascade without its guard: the second-order
   // sections from the last down, then the first-order one.
   template <int From, int To>
-  V run(const laneSection* c, V v) {
+  [[gnu::always_inline]] V run(const laneSection* c, V v) {
 #pragma GCC unroll 16
     for (int j = From; j < To; j++) {
       if (j < pairs) {
