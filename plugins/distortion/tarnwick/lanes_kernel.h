@@ -254,12 +254,14 @@ struct lanePipeline {
     const size_t frames = run.frames;
     if (frames == 0) return;
     begin(run);
-    const size_t iterations = frames + last;
-    size_t t = 0;
-    // Filling the pipeline, running it full, draining it.
-    for (; t < last; t++) step<true>(t, frames);
-    for (; t < frames; t++) step<false>(t, frames);
-    for (; t < iterations; t++) step<true>(t, frames);
+    // Filling the pipeline, running it full, draining it; the checked steps are one copy.
+    for (size_t t = 0; t < frames + last; t++) {
+      if (t < last || t >= frames) {
+        step<true>(t, frames);
+      } else {
+        step<false>(t, frames);
+      }
+    }
     end();
   }
 };
