@@ -118,13 +118,11 @@ struct lanePipeline {
   static constexpr bool halved = cascade::sections >= halvedSections;
   static constexpr int half = halved ? cascade::sections / 2 : cascade::sections;
 
-  // The segments in frame order. Short cuts: the guard of each stage runs with what follows it;
-  // long cuts run their second half with the guard. The saturator's polynomial is a long chain
-  // and takes two segments.
-  enum segmentKind : int { input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output };
-  static constexpr int kinds[] = {input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output};
-  static constexpr size_t last = 7;
-  static constexpr int kindOf(size_t s) { return kinds[s]; }
+  // The segments in frame order: the first stage's first half of sections; its second half (none
+  // for a short cut) and its guard; the sign and the second stage's first half; its second half
+  // and its guard; the saturator's polynomial, a long chain, in two; its division; the sum.
+  enum segment : size_t { input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output };
+  static constexpr size_t last = output;
 
   laneRun* r;
   const laneSection* design0;
@@ -133,7 +131,8 @@ struct lanePipeline {
   V g0, g1, dry, wet, sign;
   laneConstants<V> k;
   // Handed from each segment to the next, for the next iteration.
-  V half0, cut0, half1, cut1, dryPart, x, a, b, dryPart2, numerator, denominator, saturated, dryOut;
+  V half0, cut0, half1, cut1, x, a, b, numerator, denominator, saturated;
+  V dryPart[3];  // the band's dry part, from the polynomial on
 
   [[gnu::always_inline]] void begin(laneRun& run) {
     r = &run;
@@ -148,8 +147,8 @@ struct lanePipeline {
     sign = V::load(run.sign);
     k = {V::all(1), V::all(c0), V::all(c1), V::all(c2), V::all(c3), V::all(c4)};
     // Each is written before it is read; the compiler cannot see that through the fill.
-    half0 = cut0 = half1 = cut1 = dryPart = x = a = b = dryPart2 = numerator = denominator = saturated = dryOut =
-        V::all(0);
+    half0 = cut0 = half1 = cut1 = x = a = b = numerator = denominator = saturated = V::all(0);
+    dryPart[0] = dryPart[1] = dryPart[2] = V::all(0);
   }
 
   [[gnu::always_inline]] void end() {
@@ -172,7 +171,7 @@ struct lanePipeline {
       s1.clear(bad);
     }
     if constexpr (rounded) v = V::toFloat(v);
-    if constexpr (legacy) v = signed1(v);
+    if constexpr (legacy) v = withSign(v);
     return v;
   }
 
@@ -180,7 +179,7 @@ struct lanePipeline {
   // +1, which changes no value. The cuts' order is the crossover's (planLanes checks it), except
   // for pass-through cuts above half the rate, so the sign follows from Order; a product with -1
   // is a negation, and the guard lets no NaN through to it.
-  [[gnu::always_inline]] V signed1(V v) const {
+  [[gnu::always_inline]] V withSign(V v) const {
     if constexpr (Order == 0) {
       return legacy ? v * sign : (v * sign) * g1;
     } else if constexpr (Order % 2 != 0) {
@@ -192,8 +191,8 @@ struct lanePipeline {
 
   // Segment s on frame f.
   template <size_t S>
-  [[gnu::always_inline]] void segment(size_t f) {
-    constexpr int kind = kindOf(S);
+  [[gnu::always_inline]] void runSegment(size_t f) {
+    constexpr segment kind = segment(S);
     if constexpr (kind == input) {
       // Both samples of a frame are read before any output of it or a later frame is written, so
       // in-place (even crosswise) buffers stay correct.
@@ -206,7 +205,7 @@ struct lanePipeline {
       cut0 = endStage0(s0.template run<half, cascade::sections>(design0, half0));
     } else if constexpr (kind == middle) {
       V v = cut0;
-      if constexpr (!legacy) v = signed1(v);
+      if constexpr (!legacy) v = withSign(v);
       half1 = s1.template run<0, half>(design1, v);
     } else if constexpr (kind == stage1Rest) {
       cut1 = endStage1(s1.template run<half, cascade::sections>(design1, half1));
@@ -215,7 +214,7 @@ struct lanePipeline {
       const V band = cut1;
       x = band * wet;
       a = V::magnitude(x);
-      dryPart = band * dry;
+      dryPart[0] = band * dry;
       if constexpr (legacy) {
         b = (k.k4 * a + k.k3) * a + k.k2;
       } else {
@@ -223,7 +222,7 @@ struct lanePipeline {
       }
     } else if constexpr (kind == saturator) {
       // The rest of the saturator up to its division.
-      dryPart2 = dryPart;
+      dryPart[1] = dryPart[0];
       if constexpr (legacy) {
         const V full = (b * a + k.k1) * a + k.k0;
         numerator = x * full;
@@ -236,17 +235,17 @@ struct lanePipeline {
     } else if constexpr (kind == division) {
       saturated = numerator / denominator;
       if constexpr (legacy) saturated = V::toFloat(saturated);
-      dryOut = dryPart2;
+      dryPart[2] = dryPart[1];
     } else {
       static_assert(kind == output);
-      V::mixOut(dryOut, saturated, r->out[0] + f, r->out[1] + f);
+      V::mixOut(dryPart[2], saturated, r->out[0] + f, r->out[1] + f);
     }
   }
 
   // Iteration t: segment s works on frame t - s, if that frame is in the run.
   template <bool Checked, size_t S = last>
   [[gnu::always_inline]] void step(size_t t, size_t frames) {
-    if (!Checked || (t >= S && t - S < frames)) segment<S>(t - S);
+    if (!Checked || (t >= S && t - S < frames)) runSegment<S>(t - S);
     if constexpr (S > 0) step<Checked, S - 1>(t, frames);
   }
 
