@@ -46,13 +46,12 @@ void processor::planLanes() {
   // (above half the rate), and any other cut at the crossover's order.
   int shared = -1;  // the order all eight cuts have, or -2 if they differ
   bool fits = true;
+  laneCall.design = &laneDesign;
   for (size_t stage = 0; stage < 2; stage++) {
     laneStage& lanes = laneDesign[stage];
     for (size_t lane = 0; lane < laneCount; lane++) {
-      const size_t ch = lane % 2;
-      const bool high = lane >= 2;
-      auto copy = [&](const auto& cut, double gain) {
-        const auto& sections = cut.Sections();
+      auto plan = [&](auto& cut, double gain) {
+        auto& sections = cut.MutableSections();
         for (size_t k = 0; k < maxLaneSections; k++) {
           const nuvrel::biquad::Coefficients& c = sections[k].C;
           laneSection& s = lanes.sections[k];
@@ -63,33 +62,22 @@ void processor::planLanes() {
           if (int(k) < cut.Order() / 2 && std::bit_cast<uint64_t>(c.B2) != std::bit_cast<uint64_t>(c.B0)) fits = false;
         }
         lanes.gain[lane] = gain;
+        laneCall.cuts[stage][lane] = sections.data();
+        laneCall.cutSections = sections.size();
         if (cut.Order() != 0 && (gain != 1 || cut.Order() != order)) fits = false;
         shared = shared == -1 || shared == cut.Order() ? cut.Order() : -2;
       };
-      if (legacy) {
-        const legacyCutPair& cuts = legacyChannels[ch];
-        copy(high ? cuts.high[stage] : cuts.low[stage], 1);
-      } else {
-        const nuvrel::linkwitzriley::Cut& cut = high ? channels[ch].high[stage] : channels[ch].low[stage];
-        copy(cut, cut.Gain());
-      }
-    }
-  }
-  laneCall.design = &laneDesign;
-  for (size_t stage = 0; stage < 2; stage++) {
-    for (size_t lane = 0; lane < laneCount; lane++) {
       const size_t ch = lane % 2;
       const bool high = lane >= 2;
       if (legacy) {
         legacyCutPair& cuts = legacyChannels[ch];
-        laneCall.cuts[stage][lane] = (high ? cuts.high[stage] : cuts.low[stage]).MutableSections().data();
+        plan(high ? cuts.high[stage] : cuts.low[stage], 1);
       } else {
-        cutPair& cuts = channels[ch];
-        laneCall.cuts[stage][lane] = (high ? cuts.high[stage] : cuts.low[stage]).MutableSections().data();
+        nuvrel::linkwitzriley::Cut& cut = high ? channels[ch].high[stage] : channels[ch].low[stage];
+        plan(cut, cut.Gain());
       }
     }
   }
-  laneCall.cutSections = legacy ? legacyChannels[0].low[0].Sections().size() : channels[0].low[0].Sections().size();
   const laneWiring wiring = legacy ? laneWiring::legacy
                             : ed.roundBands ? laneWiring::currentRounded
                                             : laneWiring::current;
