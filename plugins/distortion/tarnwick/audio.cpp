@@ -1,11 +1,10 @@
-#include "plugins/distortion/tarnwick/processor.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "plugins/distortion/tarnwick/glide.h"
+#include "plugins/distortion/tarnwick/processor.h"
 
 namespace tarnwick {
 
@@ -78,7 +77,7 @@ void processor::planLanes() {
       }
     }
   }
-  const laneWiring wiring = legacy ? laneWiring::legacy
+  const laneWiring wiring = legacy          ? laneWiring::legacy
                             : ed.roundBands ? laneWiring::currentRounded
                                             : laneWiring::current;
   if (fits && shared >= 0) kernel = laneKernelFor(path, wiring, shared);

@@ -57,8 +57,8 @@ void BM_ProcessAudio(benchmark::State& st) {
     benchmark::DoNotOptimize(ol.data());
     benchmark::ClobberMemory();
   }
-  st.counters["ns/frame"] = benchmark::Counter(double(st.iterations()) * block,
-                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  st.counters["ns/frame"] =
+      benchmark::Counter(double(st.iterations()) * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ProcessAudio)

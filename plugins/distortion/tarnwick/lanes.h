@@ -47,7 +47,7 @@ struct alignas(32) laneSection {
 // The design of a stage's four cuts, copied from the cuts whenever they are designed.
 struct laneStage {
   std::array<laneSection, maxLaneSections> sections{};  // by section index, as in the cut
-  alignas(32) double gain[laneCount] = {};               // the main cut's input gain
+  alignas(32) double gain[laneCount] = {};              // the main cut's input gain
 };
 
 // One run of frames. The cuts keep their states: a kernel loads them at the start of the run and

@@ -28,14 +28,17 @@ struct avx2Lanes {
     const __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
     return {_mm256_insertf128_pd(_mm256_castpd128_pd256(x), x, 1)};
   }
-  [[gnu::always_inline]] static avx2Lanes gather(double a, double b, double c, double d) { return {_mm256_setr_pd(a, b, c, d)}; }
+  [[gnu::always_inline]] static avx2Lanes gather(double a, double b, double c, double d) {
+    return {_mm256_setr_pd(a, b, c, d)};
+  }
   [[gnu::always_inline]] void put(double* p) const { _mm256_store_pd(p, v); }
-
 
   [[gnu::always_inline]] static avx2Lanes negatedHigh(avx2Lanes a) {
     return {_mm256_xor_pd(a.v, _mm256_setr_pd(0.0, 0.0, -0.0, -0.0))};
   }
-  [[gnu::always_inline]] static avx2Lanes magnitude(avx2Lanes a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+  [[gnu::always_inline]] static avx2Lanes magnitude(avx2Lanes a) {
+    return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)};
+  }
   [[gnu::always_inline]] static avx2Lanes toFloat(avx2Lanes a) { return {_mm256_cvtps_pd(_mm256_cvtpd_ps(a.v))}; }
 
   // Below 1e-30 gives 0; above 10000, or NaN (which fails every ordered comparison), gives 0 and

@@ -7,9 +7,9 @@
 //
 // V provides: load (4 aligned doubles), all (one value in every lane), frame (a frame's two
 // samples as [left, right, left, right]), gather and put (lanes to and from scalars), + - * /,
-// negatedHigh (the high lanes negated), magnitude, toFloat (the rounding to 32-bit float and back), guard (the cut's output guard; the
-// lanes that blew up, as a mask), cleared (the lanes of a mask set to 0) and mixOut (a frame's
-// two outputs from its dry and saturated parts).
+// negatedHigh (the high lanes negated), magnitude, toFloat (the rounding to 32-bit float and
+// back), guard (the cut's output guard; the lanes that blew up, as a mask), cleared (the lanes of
+// a mask set to 0) and mixOut (a frame's two outputs from its dry and saturated parts).
 //
 // Nothing here may have a constructor or other special member that does work on vectors: the
 // compiler defines those implicitly, without the target of the pragma, and a call from there into
@@ -40,8 +40,7 @@ struct laneCascade {
 
   [[gnu::always_inline]] void load(const std::array<nuvrel::biquad::Section*, laneCount>& cuts) {
     for (int k = 0; k < sections; k++) {
-      const auto s0 = cuts[0][k].State(), s1 = cuts[1][k].State(), s2 = cuts[2][k].State(),
-                 s3 = cuts[3][k].State();
+      const auto s0 = cuts[0][k].State(), s1 = cuts[1][k].State(), s2 = cuts[2][k].State(), s3 = cuts[3][k].State();
       d0[k] = V::gather(s0[0], s1[0], s2[0], s3[0]);
       d1[k] = V::gather(s0[1], s1[1], s2[1], s3[1]);
     }

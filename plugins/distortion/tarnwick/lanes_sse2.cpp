@@ -23,14 +23,17 @@ struct sse2Lanes {
     const __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
     return {x, x};
   }
-  [[gnu::always_inline]] static sse2Lanes gather(double a, double b, double c, double d) { return {_mm_setr_pd(a, b), _mm_setr_pd(c, d)}; }
+  [[gnu::always_inline]] static sse2Lanes gather(double a, double b, double c, double d) {
+    return {_mm_setr_pd(a, b), _mm_setr_pd(c, d)};
+  }
   [[gnu::always_inline]] void put(double* p) const {
     _mm_store_pd(p, lo);
     _mm_store_pd(p + 2, hi);
   }
 
-
-  [[gnu::always_inline]] static sse2Lanes negatedHigh(sse2Lanes a) { return {a.lo, _mm_xor_pd(a.hi, _mm_set1_pd(-0.0))}; }
+  [[gnu::always_inline]] static sse2Lanes negatedHigh(sse2Lanes a) {
+    return {a.lo, _mm_xor_pd(a.hi, _mm_set1_pd(-0.0))};
+  }
   [[gnu::always_inline]] static sse2Lanes magnitude(sse2Lanes a) {
     const __m128d sign = _mm_set1_pd(-0.0);
     return {_mm_andnot_pd(sign, a.lo), _mm_andnot_pd(sign, a.hi)};
@@ -64,10 +67,18 @@ struct sse2Lanes {
   }
 };
 
-[[gnu::always_inline]] inline sse2Lanes operator+(sse2Lanes a, sse2Lanes b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
-[[gnu::always_inline]] inline sse2Lanes operator-(sse2Lanes a, sse2Lanes b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
-[[gnu::always_inline]] inline sse2Lanes operator*(sse2Lanes a, sse2Lanes b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
-[[gnu::always_inline]] inline sse2Lanes operator/(sse2Lanes a, sse2Lanes b) { return {_mm_div_pd(a.lo, b.lo), _mm_div_pd(a.hi, b.hi)}; }
+[[gnu::always_inline]] inline sse2Lanes operator+(sse2Lanes a, sse2Lanes b) {
+  return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)};
+}
+[[gnu::always_inline]] inline sse2Lanes operator-(sse2Lanes a, sse2Lanes b) {
+  return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)};
+}
+[[gnu::always_inline]] inline sse2Lanes operator*(sse2Lanes a, sse2Lanes b) {
+  return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)};
+}
+[[gnu::always_inline]] inline sse2Lanes operator/(sse2Lanes a, sse2Lanes b) {
+  return {_mm_div_pd(a.lo, b.lo), _mm_div_pd(a.hi, b.hi)};
+}
 
 }  // namespace
 }  // namespace tarnwick

@@ -25,9 +25,7 @@ using stereo = std::array<std::vector<float>, 2>;
 
 constexpr audioPath vectorPaths[] = {audioPath::sse2, audioPath::avx2};
 
-const char* nameOf(audioPath p) {
-  return p == audioPath::scalar ? "scalar" : p == audioPath::sse2 ? "SSE2" : "AVX2";
-}
+const char* nameOf(audioPath p) { return p == audioPath::scalar ? "scalar" : p == audioPath::sse2 ? "SSE2" : "AVX2"; }
 
 stereo noise(size_t n, uint32_t seed, float amplitude = 1) {
   std::mt19937 gen(seed);
@@ -113,8 +111,8 @@ TEST(Lanes, EveryOrderMatchesTheScalarCuts) {
       if (!runsOn(path)) continue;
       for (int order = 0; order <= maxLaneOrder; order++) {
         for (double f : frequencies) {
-          SCOPED_TRACE(testing::Message() << "edition " << edition << " " << nameOf(path) << " order " << order
-                                          << " at " << f << " Hz");
+          SCOPED_TRACE(testing::Message()
+                       << "edition " << edition << " " << nameOf(path) << " order " << order << " at " << f << " Hz");
           kernelBench scalar(edition, audioPath::scalar), lanes(edition, path);
           stereo want = in, got = in;
           const processor::gains low{0.7, 0.3}, high{0.2, 0.8};
@@ -305,13 +303,19 @@ TEST(Lanes, GuardsActPerLaneAsInTheScalarCuts) {
       // The left high cut of the first stage blows up alone: the low cut keeps it far below.
       {"spike", 48000, 0.5, [](stereo& s) { s[0][at] = 1e6f; }, {true, false, true, true}, true},
       // The left channel's cuts of the first stage see a NaN; the right channel's none.
-      {"NaN", 48000, 0.5, [](stereo& s) { s[0][at] = std::numeric_limits<float>::quiet_NaN(); },
-       {false, false, true, true}, true},
+      {"NaN",
+       48000,
+       0.5,
+       [](stereo& s) { s[0][at] = std::numeric_limits<float>::quiet_NaN(); },
+       {false, false, true, true},
+       true},
       // Above half the rate the cuts pass (or stop) their input and keep the states of their
       // last design, until the left low cut passes a value above the guard's bound.
       {"spike above half the rate", 32000, 1, [](stereo& s) { s[0][at] = 2e4f; }, {false, true, true, true}, true},
       // Around 1e-30, where the guards flush, then denormals and zeros.
-      {"tiny", 48000, 0.5,
+      {"tiny",
+       48000,
+       0.5,
        [](stereo& s) {
          for (auto& ch : s) {
            for (size_t i = 0; i < ch.size(); i++) {
@@ -319,7 +323,8 @@ TEST(Lanes, GuardsActPerLaneAsInTheScalarCuts) {
            }
          }
        },
-       {}, false},
+       {},
+       false},
   };
   for (int edition = 0; edition < 3; edition++) {
     for (const input& row : inputs) {
