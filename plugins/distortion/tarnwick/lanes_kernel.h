@@ -120,7 +120,7 @@ struct lanePipeline {
   // The segments in frame order: the first stage's first half of sections; its second half (none
   // for a short cut) and its guard; the sign and the second stage's first half; its second half
   // and its guard; the saturator's polynomial, a long chain, in two; its division; the sum.
-  enum segment : size_t { input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output };
+  enum segment : size_t { input, stage0Rest, middle, stage1Rest, saturator, division, output, polynomial };
   static constexpr size_t last = output;
 
   laneRun* r;
@@ -208,28 +208,19 @@ struct lanePipeline {
       half1 = s1.template run<0, half>(design1, v);
     } else if constexpr (kind == stage1Rest) {
       cut1 = endStage1(s1.template run<half, cascade::sections>(design1, half1));
-    } else if constexpr (kind == polynomial) {
-      // The saturator's polynomial, its first half.
-      const V band = cut1;
-      x = band * wet;
-      a = V::magnitude(x);
-      dryPart[0] = band * dry;
-      if constexpr (legacy) {
-        b = (k.k4 * a + k.k3) * a + k.k2;
-      } else {
-        b = (k.k0 * a + k.k1) * a + k.k2;
-      }
     } else if constexpr (kind == saturator) {
-      // The rest of the saturator up to its division.
-      dryPart[1] = dryPart[0];
+      const V band = cut1;
+      const V xx = band * wet;
+      const V aa = V::magnitude(xx);
+      dryPart[1] = band * dry;
       if constexpr (legacy) {
-        const V full = (b * a + k.k1) * a + k.k0;
-        numerator = x * full;
-        denominator = k.one + full * a;
+        const V full = (((k.k4 * aa + k.k3) * aa + k.k2) * aa + k.k1) * aa + k.k0;
+        numerator = xx * full;
+        denominator = k.one + full * aa;
       } else {
-        const V full = (b * a + k.k3) * a + k.k4;
-        numerator = x * full;
-        denominator = full * a + k.one;
+        const V full = (((k.k0 * aa + k.k1) * aa + k.k2) * aa + k.k3) * aa + k.k4;
+        numerator = xx * full;
+        denominator = full * aa + k.one;
       }
     } else if constexpr (kind == division) {
       saturated = numerator / denominator;
