@@ -119,8 +119,8 @@ struct lanePipeline {
 
   // The segments in frame order: the first stage's first half of sections; its second half (none
   // for a short cut) and its guard; the sign and the second stage's first half; its second half
-  // and its guard; the saturator's polynomial, a long chain, in two; its division; the sum.
-  enum segment : size_t { input, stage0Rest, middle, stage1Rest, saturator, division, output, polynomial };
+  // and its guard; the saturator up to its division; the division; the sum.
+  enum segment : size_t { input, stage0Rest, middle, stage1Rest, saturator, division, output };
   static constexpr size_t last = output;
 
   laneRun* r;
@@ -130,8 +130,8 @@ struct lanePipeline {
   V g0, g1, dry, wet, sign;
   laneConstants<V> k;
   // Handed from each segment to the next, for the next iteration.
-  V half0, cut0, half1, cut1, x, a, b, numerator, denominator, saturated;
-  V dryPart[3];  // the band's dry part, from the polynomial on
+  V half0, cut0, half1, cut1, numerator, denominator, saturated;
+  V dryPart[2];  // the band's dry part, from the saturator on
 
   [[gnu::always_inline]] void begin(laneRun& run) {
     r = &run;
@@ -146,8 +146,8 @@ struct lanePipeline {
     sign = V::load(run.sign);
     k = {V::all(1), V::all(c0), V::all(c1), V::all(c2), V::all(c3), V::all(c4)};
     // Each is written before it is read; the compiler cannot see that through the fill.
-    half0 = cut0 = half1 = cut1 = x = a = b = numerator = denominator = saturated = V::all(0);
-    dryPart[0] = dryPart[1] = dryPart[2] = V::all(0);
+    half0 = cut0 = half1 = cut1 = numerator = denominator = saturated = V::all(0);
+    dryPart[0] = dryPart[1] = V::all(0);
   }
 
   [[gnu::always_inline]] void end() {
@@ -209,26 +209,26 @@ struct lanePipeline {
     } else if constexpr (kind == stage1Rest) {
       cut1 = endStage1(s1.template run<half, cascade::sections>(design1, half1));
     } else if constexpr (kind == saturator) {
-      const V band = cut1;
-      const V xx = band * wet;
-      const V aa = V::magnitude(xx);
-      dryPart[1] = band * dry;
+      // The saturator up to its division.
+      const V x = cut1 * wet;
+      const V a = V::magnitude(x);
+      dryPart[0] = cut1 * dry;
       if constexpr (legacy) {
-        const V full = (((k.k4 * aa + k.k3) * aa + k.k2) * aa + k.k1) * aa + k.k0;
-        numerator = xx * full;
-        denominator = k.one + full * aa;
+        const V b = (((k.k4 * a + k.k3) * a + k.k2) * a + k.k1) * a + k.k0;
+        numerator = x * b;
+        denominator = k.one + b * a;
       } else {
-        const V full = (((k.k0 * aa + k.k1) * aa + k.k2) * aa + k.k3) * aa + k.k4;
-        numerator = xx * full;
-        denominator = full * aa + k.one;
+        const V b = (((k.k0 * a + k.k1) * a + k.k2) * a + k.k3) * a + k.k4;
+        numerator = x * b;
+        denominator = b * a + k.one;
       }
     } else if constexpr (kind == division) {
       saturated = numerator / denominator;
       if constexpr (legacy) saturated = V::toFloat(saturated);
-      dryPart[2] = dryPart[1];
+      dryPart[1] = dryPart[0];
     } else {
       static_assert(kind == output);
-      V::mixOut(dryPart[2], saturated, r->out[0] + f, r->out[1] + f);
+      V::mixOut(dryPart[1], saturated, r->out[0] + f, r->out[1] + f);
     }
   }
 
