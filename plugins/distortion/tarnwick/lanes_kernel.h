@@ -124,8 +124,13 @@ struct lanePipeline {
   static constexpr size_t last = output;
 
   laneRun* r;
+  // Copied out of the run, so that the rare path's call leaves them in registers.
   const laneSection* design0;
   const laneSection* design1;
+  const float* in0;
+  const float* in1;
+  float* out0;
+  float* out1;
   cascade s0, s1;
   V g0, g1, dry, wet, sign;
   laneConstants<V> k;
@@ -137,6 +142,10 @@ struct lanePipeline {
     r = &run;
     design0 = (*run.design)[0].sections.data();
     design1 = (*run.design)[1].sections.data();
+    in0 = run.in[0];
+    in1 = run.in[1];
+    out0 = run.out[0];
+    out1 = run.out[1];
     s0.load(run.cuts[0]);
     s1.load(run.cuts[1]);
     g0 = V::load((*run.design)[0].gain);
@@ -195,7 +204,7 @@ struct lanePipeline {
     if constexpr (kind == input) {
       // Both samples of a frame are read before any output of it or a later frame is written, so
       // in-place (even crosswise) buffers stay correct.
-      V v = V::frame(r->in[0] + f, r->in[1] + f);
+      V v = V::frame(in0 + f, in1 + f);
       // Only a pass-through cut has an input gain other than 1 (planLanes checks it), and a
       // product with 1 changes nothing the guard lets through.
       if constexpr (!legacy && Order == 0) v = v * g0;
@@ -228,7 +237,7 @@ struct lanePipeline {
       dryPart[1] = dryPart[0];
     } else {
       static_assert(kind == output);
-      V::mixOut(dryPart[1], saturated, r->out[0] + f, r->out[1] + f);
+      V::mixOut(dryPart[1], saturated, out0 + f, out1 + f);
     }
   }
 
