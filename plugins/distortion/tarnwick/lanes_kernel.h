@@ -119,9 +119,13 @@ struct lanePipeline {
 
   // The segments in frame order: the first stage's first half of sections; its second half (none
   // for a short cut) and its guard; the sign and the second stage's first half; its second half
-  // and its guard; the saturator up to its division; the division; the sum.
-  enum segment : size_t { input, stage0Rest, middle, stage1Rest, saturator, division, output };
-  static constexpr size_t last = output;
+  // and its guard; the saturator's polynomial up to its division, a long chain that takes two
+  // segments where it measured faster (with the roundings or long cuts); the division; the sum.
+  enum segment : size_t { input, stage0Rest, middle, stage1Rest, polynomial, saturator, division, output };
+  static constexpr bool splitSaturator = rounded || halved;
+  static constexpr size_t last = splitSaturator ? output : output - 1;
+  // Segment s of this pipeline.
+  static constexpr segment kindOf(size_t s) { return segment(splitSaturator || s < polynomial ? s : s + 1); }
 
   laneRun* r;
   // Copied out of the run, so that the rare path's call leaves them in registers.
@@ -135,8 +139,8 @@ struct lanePipeline {
   V g0, g1, dry, wet, sign;
   laneConstants<V> k;
   // Handed from each segment to the next, for the next iteration.
-  V half0, cut0, half1, cut1, numerator, denominator, saturated;
-  V dryPart[2];  // the band's dry part, from the saturator on
+  V half0, cut0, half1, cut1, x, a, b, numerator, denominator, saturated;
+  V dryPart[3];  // the band's dry part, from the polynomial on
 
   [[gnu::always_inline]] void begin(laneRun& run) {
     r = &run;
@@ -155,8 +159,8 @@ struct lanePipeline {
     sign = V::load(run.sign);
     k = {V::all(1), V::all(c0), V::all(c1), V::all(c2), V::all(c3), V::all(c4)};
     // Each is written before it is read; the compiler cannot see that through the fill.
-    half0 = cut0 = half1 = cut1 = numerator = denominator = saturated = V::all(0);
-    dryPart[0] = dryPart[1] = V::all(0);
+    half0 = cut0 = half1 = cut1 = x = a = b = numerator = denominator = saturated = V::all(0);
+    dryPart[0] = dryPart[1] = dryPart[2] = V::all(0);
   }
 
   [[gnu::always_inline]] void end() {
@@ -200,7 +204,7 @@ struct lanePipeline {
   // Segment s on frame f.
   template <size_t S>
   [[gnu::always_inline]] void runSegment(size_t f) {
-    constexpr segment kind = segment(S);
+    constexpr segment kind = kindOf(S);
     if constexpr (kind == input) {
       // Both samples of a frame are read before any output of it or a later frame is written, so
       // in-place (even crosswise) buffers stay correct.
@@ -217,27 +221,41 @@ struct lanePipeline {
       half1 = s1.template run<0, half>(design1, v);
     } else if constexpr (kind == stage1Rest) {
       cut1 = endStage1(s1.template run<half, cascade::sections>(design1, half1));
-    } else if constexpr (kind == saturator) {
-      // The saturator up to its division.
-      const V x = cut1 * wet;
-      const V a = V::magnitude(x);
+    } else if constexpr (kind == polynomial) {
+      // The saturator's polynomial, its first half.
+      x = cut1 * wet;
+      a = V::magnitude(x);
       dryPart[0] = cut1 * dry;
       if constexpr (legacy) {
-        const V b = (((k.k4 * a + k.k3) * a + k.k2) * a + k.k1) * a + k.k0;
-        numerator = x * b;
-        denominator = k.one + b * a;
+        b = (k.k4 * a + k.k3) * a + k.k2;
       } else {
-        const V b = (((k.k0 * a + k.k1) * a + k.k2) * a + k.k3) * a + k.k4;
-        numerator = x * b;
-        denominator = b * a + k.one;
+        b = (k.k0 * a + k.k1) * a + k.k2;
+      }
+    } else if constexpr (kind == saturator) {
+      // The saturator up to its division, or its rest.
+      if constexpr (!splitSaturator) {
+        x = cut1 * wet;
+        a = V::magnitude(x);
+        dryPart[0] = cut1 * dry;
+        b = legacy ? (k.k4 * a + k.k3) * a + k.k2 : (k.k0 * a + k.k1) * a + k.k2;
+      }
+      dryPart[1] = dryPart[0];
+      if constexpr (legacy) {
+        const V full = (b * a + k.k1) * a + k.k0;
+        numerator = x * full;
+        denominator = k.one + full * a;
+      } else {
+        const V full = (b * a + k.k3) * a + k.k4;
+        numerator = x * full;
+        denominator = full * a + k.one;
       }
     } else if constexpr (kind == division) {
       saturated = numerator / denominator;
       if constexpr (legacy) saturated = V::toFloat(saturated);
-      dryPart[1] = dryPart[0];
+      dryPart[2] = dryPart[1];
     } else {
       static_assert(kind == output);
-      V::mixOut(dryPart[1], saturated, out0 + f, out1 + f);
+      V::mixOut(dryPart[2], saturated, out0 + f, out1 + f);
     }
   }
 
