@@ -24,6 +24,8 @@ class LegacyCut {
 
   int Order() const { return order_; }
   const std::array<biquad::Section, maxOrder / 2>& Sections() const { return sections_; }
+  // As for the main cut: for code that runs several cuts side by side.
+  std::array<biquad::Section, maxOrder / 2>& MutableSections() { return sections_; }
 
  private:
   std::array<biquad::Section, maxOrder / 2> sections_{};

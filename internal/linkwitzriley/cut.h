@@ -30,6 +30,9 @@ class Cut {
   int Order() const { return order_; }
   double Gain() const { return gain_; }
   const std::array<biquad::Section, sectionCount>& Sections() const { return sections_; }
+  // For code that runs several cuts side by side: it reads the design from these sections and
+  // carries their states in and out, with the same arithmetic as Process.
+  std::array<biquad::Section, sectionCount>& MutableSections() { return sections_; }
 
  private:
   std::array<biquad::Section, sectionCount> sections_{};

@@ -1,9 +1,10 @@
-#include "plugins/distortion/tarnwick/processor.h"
-
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "plugins/distortion/tarnwick/glide.h"
+#include "plugins/distortion/tarnwick/processor.h"
 
 namespace tarnwick {
 
@@ -33,6 +34,60 @@ void processor::configure(int newOrder, double newFrequency) {
   designRate = rate;
   order = newOrder;
   configured = true;
+  planLanes();
+}
+
+void processor::planLanes() {
+  kernel = nullptr;
+  const bool legacy = ed.cuts == cutKind::legacyButterworth;
+  // The kernels take for granted what the design gives: all eight cuts of one order, each
+  // second-order section with B2 = B0, an input gain other than 1 only in a pass-through cut
+  // (above half the rate), and any other cut at the crossover's order.
+  int shared = -1;  // the order all eight cuts have, or -2 if they differ
+  bool fits = true;
+  laneCall.design = &laneDesign;
+  for (size_t stage = 0; stage < 2; stage++) {
+    laneStage& lanes = laneDesign[stage];
+    for (size_t lane = 0; lane < laneCount; lane++) {
+      auto plan = [&](auto& cut, double gain) {
+        auto& sections = cut.MutableSections();
+        for (size_t k = 0; k < maxLaneSections; k++) {
+          const nuvrel::biquad::Coefficients& c = sections[k].C;
+          laneSection& s = lanes.sections[k];
+          s.b0[lane] = c.B0;
+          s.b1[lane] = c.B1;
+          s.a1[lane] = c.A1;
+          s.a2[lane] = c.A2;
+          if (int(k) < cut.Order() / 2 && std::bit_cast<uint64_t>(c.B2) != std::bit_cast<uint64_t>(c.B0)) fits = false;
+        }
+        lanes.gain[lane] = gain;
+        laneCall.cuts[stage][lane] = sections.data();
+        laneCall.cutSections = sections.size();
+        if (cut.Order() != 0 && (gain != 1 || cut.Order() != order)) fits = false;
+        shared = shared == -1 || shared == cut.Order() ? cut.Order() : -2;
+      };
+      const size_t ch = lane % 2;
+      const bool high = lane >= 2;
+      if (legacy) {
+        legacyCutPair& cuts = legacyChannels[ch];
+        plan(high ? cuts.high[stage] : cuts.low[stage], 1);
+      } else {
+        nuvrel::linkwitzriley::Cut& cut = high ? channels[ch].high[stage] : channels[ch].low[stage];
+        plan(cut, cut.Gain());
+      }
+    }
+  }
+  const laneWiring wiring = legacy          ? laneWiring::legacy
+                            : ed.roundBands ? laneWiring::currentRounded
+                                            : laneWiring::current;
+  if (fits && shared >= 0) kernel = laneKernelFor(path, wiring, shared);
+}
+
+bool processor::usePath(audioPath p) {
+  if (!runsOn(p)) return false;
+  path = p;
+  planLanes();
+  return true;
 }
 
 bool processor::cutsHoldState() const {
@@ -60,9 +115,8 @@ double processor::nextFrequency(int newOrder, double target) const {
   return glideStep(from, target, rate, newOrder);
 }
 
-processor::crossover processor::crossoverSetting(uint32_t editedBits) const {
-  crossover c{roundToFloat(controls[frequencyID]->GetPlain()),
-              static_cast<int>(std::nearbyint(roundToFloat(controls[orderID]->GetPlain())))};
+processor::crossover processor::crossoverOf(double frequencyPlain, double orderPlain, uint32_t editedBits) const {
+  crossover c{roundToFloat(frequencyPlain), static_cast<int>(std::nearbyint(roundToFloat(orderPlain)))};
   if (ed.editedBits) {
     if ((editedBits & (1u << frequencyID)) == 0) c.frequency = 0;
     if ((editedBits & (1u << orderID)) == 0) c.order = legacyOrder;
@@ -70,12 +124,29 @@ processor::crossover processor::crossoverSetting(uint32_t editedBits) const {
   return c;
 }
 
-processor::gains processor::mix(uint32_t id, uint32_t editedBits) const {
+processor::crossover processor::crossoverSetting(uint32_t editedBits) const {
+  return crossoverOf(controls[frequencyID]->GetPlain(), controls[orderID]->GetPlain(), editedBits);
+}
+
+processor::gains processor::mixOf(uint32_t id, double plain, uint32_t editedBits) const {
   if (ed.editedBits && (editedBits & (1u << id)) == 0) return {0, 0};
-  const double p = roundToFloat(controls[id]->GetPlain());
+  const double p = roundToFloat(plain);
   const float w = static_cast<float>(0.01 * p);
   const float dry = 1.0f - w;
   return {dry, w};
+}
+
+processor::gains processor::mix(uint32_t id, uint32_t editedBits) const {
+  return mixOf(id, controls[id]->GetPlain(), editedBits);
+}
+
+double processor::audioPlain(uint32_t id) {
+  const double normalized = controls[id]->GetNormalized();
+  plainRead& last = audioReads[id];
+  if (!last.valid || std::bit_cast<uint64_t>(normalized) != std::bit_cast<uint64_t>(last.normalized)) {
+    last = {true, normalized, controls[id]->Denormalize(normalized)};
+  }
+  return last.plain;
 }
 
 void processor::ProcessAudio(process::Context& ctx) {
@@ -88,9 +159,9 @@ void processor::ProcessAudio(process::Context& ctx) {
   for (int ch = 0; ch < 2; ch++) n = std::min({n, ctx.Input[ch].size(), ctx.Output[ch].size()});
 
   const uint32_t editedBits = edited->load(std::memory_order_acquire);
-  const auto [f, ord] = crossoverSetting(editedBits);
-  const gains low = mix(lowDriveID, editedBits);
-  const gains high = mix(highDriveID, editedBits);
+  const auto [f, ord] = crossoverOf(audioPlain(frequencyID), audioPlain(orderID), editedBits);
+  const gains low = mixOf(lowDriveID, audioPlain(lowDriveID), editedBits);
+  const gains high = mixOf(highDriveID, audioPlain(highDriveID), editedBits);
   const double sign = 1 - 2 * (ord % 2);
 
   // One design per piece: the whole rest of the block once the target is reached, else one glide
@@ -108,12 +179,10 @@ void processor::ProcessAudio(process::Context& ctx) {
     }
     const size_t end = gliding ? std::min(n, begin + settling) : n;
     if (gliding) settling -= end - begin;
-    if (ed.cuts == cutKind::legacyButterworth) {
-      processLegacy(ctx, begin, end, low, high, sign);
-    } else if (ed.roundBands) {
-      processCurrent<true>(ctx, begin, end, low, high, sign);
+    if (kernel != nullptr) {
+      processLanes(ctx, begin, end, low, high, sign);
     } else {
-      processCurrent<false>(ctx, begin, end, low, high, sign);
+      processScalar(ctx, begin, end, low, high, sign);
     }
     if (end == n) break;
     begin = end;
@@ -176,6 +245,32 @@ void processor::processCurrent(process::Context& ctx, size_t begin, size_t end, 
 void processor::processLegacy(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
   runFrames(ctx, begin, end, legacyChannels,
             [&](legacyCutPair& cuts, double x) { return legacySample(cuts, x, sign, low, high); });
+}
+
+void processor::processScalar(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
+  if (ed.cuts == cutKind::legacyButterworth) {
+    processLegacy(ctx, begin, end, low, high, sign);
+  } else if (ed.roundBands) {
+    processCurrent<true>(ctx, begin, end, low, high, sign);
+  } else {
+    processCurrent<false>(ctx, begin, end, low, high, sign);
+  }
+}
+
+void processor::processLanes(process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign) {
+  laneRun& r = laneCall;
+  r.dry[0] = r.dry[1] = low.dry;
+  r.dry[2] = r.dry[3] = high.dry;
+  r.wet[0] = r.wet[1] = low.wet;
+  r.wet[2] = r.wet[3] = high.wet;
+  r.sign[0] = r.sign[1] = 1;
+  r.sign[2] = r.sign[3] = sign;
+  for (size_t ch = 0; ch < 2; ch++) {
+    r.in[ch] = ctx.Input[ch].data() + begin;
+    r.out[ch] = ctx.Output[ch].data() + begin;
+  }
+  r.frames = end - begin;
+  kernel(r);
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,5 @@
 // ns per stereo frame of ProcessAudio: edition x order x block size x drive, at 48 kHz, steady or
-// gliding.
+// gliding, on each path (0 scalar, 1 SSE2, 2 AVX2) so that they run side by side.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -16,6 +16,7 @@ void BM_ProcessAudio(benchmark::State& st) {
   const int order = int(st.range(1));
   const int block = int(st.range(2));
   const double drive = double(st.range(3));
+  const auto path = tarnwick::audioPath(st.range(5));
 
   auto owner = tarnwick::NewPlugin(edition)->CreateProcessor();
   auto ctx = nuvrel::process::NewContext(block, &owner->GetParameters());
@@ -27,10 +28,14 @@ void BM_ProcessAudio(benchmark::State& st) {
   tarnwick::hostSets(*owner, tarnwick::orderID, double(order - 2) / 14);
   tarnwick::hostSets(*owner, tarnwick::lowDriveID, drive / 100);
   tarnwick::hostSets(*owner, tarnwick::highDriveID, drive / 100);
-  // The legacy edition counts every control as touched, so it runs the settings above.
-  if (auto* legacy = dynamic_cast<tarnwick::processor*>(owner.get())) {
-    for (uint32_t id = 0; id < tarnwick::controlCount; id++) legacy->markEdited(id);
+  auto* programs = dynamic_cast<tarnwick::programProcessor*>(owner.get());
+  tarnwick::processor& p = programs ? programs->Inner() : dynamic_cast<tarnwick::processor&>(*owner);
+  if (!p.usePath(path)) {
+    st.SkipWithError("this CPU does not run the path");
+    return;
   }
+  // The legacy edition counts every control as touched, so it runs the settings above.
+  for (uint32_t id = 0; id < tarnwick::controlCount; id++) p.markEdited(id);
 
   std::mt19937 gen(1);
   std::uniform_real_distribution<float> d(-0.5f, 0.5f);
@@ -52,13 +57,13 @@ void BM_ProcessAudio(benchmark::State& st) {
     benchmark::DoNotOptimize(ol.data());
     benchmark::ClobberMemory();
   }
-  st.counters["ns/frame"] = benchmark::Counter(double(st.iterations()) * block,
-                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  st.counters["ns/frame"] =
+      benchmark::Counter(double(st.iterations()) * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ProcessAudio)
-    ->ArgNames({"edition", "order", "block", "drive", "glide"})
-    ->ArgsProduct({{0, 1, 2}, {2, 8, 16}, {32, 512}, {10, 100}, {0}})
-    ->ArgsProduct({{0, 2}, {2, 16}, {512}, {10}, {1}});
+    ->ArgNames({"edition", "order", "block", "drive", "glide", "path"})
+    ->ArgsProduct({{0, 1, 2}, {2, 8, 16}, {32, 512}, {10, 100}, {0}, {0, 1, 2}})
+    ->ArgsProduct({{0, 2}, {2, 16}, {512}, {10}, {1}, {0, 1, 2}});
 
 }  // namespace

@@ -128,6 +128,7 @@ errors::Error processor::SetActive(bool active) {
       ch.high[1] = nuvrel::linkwitzriley::Cut{};
     }
     configured = false;
+    planLanes();
   }
   return {};
 }

@@ -19,10 +19,11 @@
 #include "pkg/framework/process/context.h"
 #include "pkg/framework/state/io.h"
 #include "pkg/plugin/editor.h"
+#include "plugins/distortion/tarnwick/lanes.h"
+#include "plugins/distortion/tarnwick/saturator.h"
 #include "plugins/distortion/tarnwick/tarnwick.h"
 
 namespace tarnwick {
-
 
 inline constexpr double minFrequency = 20;
 inline constexpr double maxFrequency = 20000;
@@ -41,28 +42,6 @@ inline constexpr uint32_t initialLegacyEdited = editions[feldspanZIP].initialEdi
 inline constexpr double legacyRate = editions[feldspanZIP].designRate;
 
 extern const nuvrel::errors::Error errInvalidEditState;  // "invalid Feldspan edit state"
-
-inline double roundToFloat(double v) { return static_cast<double>(static_cast<float>(v)); }
-
-inline constexpr double c0 = 1.0397137987815832;
-inline constexpr double c1 = 0.5495375817049513;
-inline constexpr double c2 = 2.1318413910407057;
-inline constexpr double c3 = -1.4606006922712824;
-inline constexpr double c4 = 0.9199635834677016;
-
-// Editions 0 and 1.
-inline double saturate(double x) {
-  const double a = std::fabs(x);
-  const double b = (((c0 * a + c1) * a + c2) * a + c3) * a + c4;
-  return x * b / (b * a + 1);
-}
-
-// Edition 2: the coefficients in reverse order and a rounded result.
-inline double saturateLegacy(double x) {
-  const double a = std::fabs(x);
-  const double b = (((c4 * a + c3) * a + c2) * a + c1) * a + c0;
-  return roundToFloat(x * b / (1 + b * a));
-}
 
 // Edition 2's texts: "0" for an untouched control at its minimum, else 4 significant digits.
 std::string legacyFrequencyText(double plain, uint32_t edited);
@@ -118,6 +97,16 @@ class processor : public nuvrel::framework::BaseProcessor,
   size_t settling = 0;   // samples left before the glide's next step
   std::array<cutPair, 2> channels{};
   std::array<legacyCutPair, 2> legacyChannels{};
+  // The cuts' designs in lane layout and the kernel for them, renewed with every design; no
+  // kernel runs the cuts one at a time.
+  audioPath path = bestPath();
+  std::array<laneStage, 2> laneDesign{};
+  laneKernel kernel = nullptr;
+  laneRun laneCall{};  // the cuts and design it runs; each piece adds its gains and frames
+
+  // Runs the cuts on the path from the next frame on, if this CPU runs it. For tests, which hold
+  // the vector paths to the scalar one.
+  bool usePath(audioPath p);
 
   // Stores a host or editor value as the normalized image of a 32-bit float plain value. A value
   // that quantizes to the plain value the control already holds (a host writing back what it
@@ -134,8 +123,11 @@ class processor : public nuvrel::framework::BaseProcessor,
     int order;
   };
   crossover crossoverSetting(uint32_t editedBits) const;
+  crossover crossoverOf(double frequencyPlain, double orderPlain, uint32_t editedBits) const;
   // Redesigns every cut unless the cached design already matches.
   void configure(int newOrder, double newFrequency);
+  // Copies the cuts' designs into lane layout and picks the kernel for them.
+  void planLanes();
   // The frequency to design next on the way to (newOrder, target): the target itself, or the
   // next step of a glide when the cuts hold state that a step that large would blast out.
   double nextFrequency(int newOrder, double target) const;
@@ -145,7 +137,20 @@ class processor : public nuvrel::framework::BaseProcessor,
     double wet;
   };
   gains mix(uint32_t id, uint32_t editedBits) const;
-  // Both run the frames begin .. end - 1 of the context.
+  gains mixOf(uint32_t id, double plain, uint32_t editedBits) const;
+  // A control's plain value, for the audio thread: the last one it read while the normalized
+  // value stays, since the frequency's curve costs an exponential per read.
+  double audioPlain(uint32_t id);
+  struct plainRead {
+    bool valid;
+    double normalized;
+    double plain;
+  };
+  std::array<plainRead, controlCount> audioReads{};
+  // Each runs the frames begin .. end - 1 of the context: the cuts one at a time (the reference
+  // the lanes are held to), or four side by side with the kernel.
+  void processScalar(nuvrel::process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign);
+  void processLanes(nuvrel::process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign);
   template <bool roundBands>
   void processCurrent(nuvrel::process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign);
   void processLegacy(nuvrel::process::Context& ctx, size_t begin, size_t end, gains low, gains high, double sign);
