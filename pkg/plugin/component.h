@@ -114,15 +114,16 @@ class componentImpl {
   bool terminated = false;
   std::mutex mu;
 
-  // A view of the context that the pieces of a sample-accurate block move along: its list, its
-  // place in the list and the first sample of its channel. Room for every channel is given at
-  // setup.
-  struct pieceView {
+  // The lists of views that the pieces of a sample-accurate block move along (the flat lists and
+  // each bus's), and the first sample of each of their channels, list after list. Room for every
+  // channel is given at setup.
+  struct pieceList {
     std::vector<process::Channel>* list;
-    size_t index;
-    float* base;
+    size_t first;  // its first channel's place in pieceBases
+    size_t count;
   };
-  std::vector<pieceView> pieceViews;
+  std::vector<pieceList> pieceLists;
+  std::vector<float*> pieceBases;
   // The block's queues of known parameters and how many points each keeps; room for the
   // change store's capacity is given at setup.
   struct hostQueue {

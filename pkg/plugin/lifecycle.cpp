@@ -198,7 +198,8 @@ Error componentImpl::SetupProcessing(const abi::ProcessSetup* setup) {
     ctx->Output.clear();
     ctx->Output.reserve(size_t(outs));
     // Each channel is seen twice by the pieces: in the flat list and in its bus's view.
-    pieceViews.reserve(2 * size_t(ins + outs));
+    pieceLists.reserve(2 + ctx->Buses->InputBuses.size() + ctx->Buses->OutputBuses.size());
+    pieceBases.reserve(2 * size_t(ins + outs));
     if (auto b = busConfig->GetBusInfo(bus::MediaTypeEvent, bus::DirectionOutput, 0)) {
       noteOutputBus = *b;
       if (auto* cap = dynamic_cast<OutputEventCapacityProvider*>(proc.get()))

@@ -172,9 +172,11 @@ void componentImpl::processSampleAccurate(process::Context& ctx, abi::ProcessDat
   const int32_t n = ctx.NumSamples();
   // Every view the pieces move along the block, flat and per bus: each mapped channel holds
   // the whole block, so a piece is a view of each of them from its own first sample.
-  pieceViews.clear();
+  pieceLists.clear();
+  pieceBases.clear();
   const auto keep = [this](std::vector<process::Channel>& list) {
-    for (size_t k = 0; k < list.size(); ++k) pieceViews.push_back({&list, k, list[k].data()});
+    pieceLists.push_back({&list, pieceBases.size(), list.size()});
+    for (const process::Channel& ch : list) pieceBases.push_back(ch.data());
   };
   keep(ctx.Input);
   keep(ctx.Output);
@@ -202,9 +204,12 @@ void componentImpl::processSampleAccurate(process::Context& ctx, abi::ProcessDat
 
 void componentImpl::movePieceViews(int32_t start, int32_t end) {
   const size_t length = size_t(end - start);
-  for (const pieceView& v : pieceViews) {
+  float* const* bases = pieceBases.data();
+  for (const pieceList& l : pieceLists) {
     // A list the processor reshaped itself is left as it made it.
-    if (v.index < v.list->size()) (*v.list)[v.index] = process::Channel(v.base + start, length);
+    if (l.list->size() != l.count) continue;
+    process::Channel* views = l.list->data();
+    for (size_t k = 0; k < l.count; ++k) views[k] = process::Channel(bases[l.first + k] + start, length);
   }
 }
 
