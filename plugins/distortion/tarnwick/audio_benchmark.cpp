@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pkg/framework/process/context.h"
-#include "plugins/distortion/tarnwick/host_change_test.h"
+#include "plugins/distortion/tarnwick/effect_test.h"
 #include "plugins/distortion/tarnwick/processor.h"
 
 namespace {

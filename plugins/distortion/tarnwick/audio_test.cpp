@@ -11,7 +11,7 @@
 #include "pkg/framework/process/context.h"
 #include "pkg/framework/state/io.h"
 #include "plugins/distortion/tarnwick/glide.h"
-#include "plugins/distortion/tarnwick/host_change_test.h"
+#include "plugins/distortion/tarnwick/effect_test.h"
 #include "plugins/distortion/tarnwick/processor.h"
 #include "tests/support/alloc_counter.h"
 
@@ -24,7 +24,6 @@ namespace plugin = nuvrel::plugin;
 namespace process = nuvrel::process;
 namespace state = nuvrel::state;
 
-using stereo = std::array<std::vector<float>, 2>;
 
 // One processor with its own context, fed in fixed-size blocks as a host would.
 class harness {
@@ -74,15 +73,6 @@ class harness {
   int block;
   std::array<std::vector<float>, 2> scratch;
 };
-
-stereo noise(size_t n, uint32_t seed, float amplitude = 1) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-amplitude, amplitude);
-  stereo s{std::vector<float>(n), std::vector<float>(n)};
-  for (auto& ch : s)
-    for (float& v : ch) v = d(gen);
-  return s;
-}
 
 TEST(Saturator, CurrentForm) {
   struct row {

@@ -9,7 +9,7 @@
 
 #include "internal/pngfile/pngfile.h"
 #include "plugins/distortion/tarnwick/editor.h"
-#include "plugins/distortion/tarnwick/host_change_test.h"
+#include "plugins/distortion/tarnwick/effect_test.h"
 #include "plugins/distortion/tarnwick/offscreen.h"
 #include "plugins/distortion/tarnwick/processor.h"
 #include "tests/golden/golden.h"

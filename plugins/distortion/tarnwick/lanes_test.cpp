@@ -14,7 +14,7 @@
 
 #include "dsp/filter/biquad/sections_test.h"
 #include "pkg/framework/process/context.h"
-#include "plugins/distortion/tarnwick/host_change_test.h"
+#include "plugins/distortion/tarnwick/effect_test.h"
 #include "plugins/distortion/tarnwick/processor.h"
 
 namespace tarnwick {
@@ -23,20 +23,10 @@ namespace {
 namespace process = nuvrel::process;
 using nuvrel::biquad::testing::anyState;
 
-using stereo = std::array<std::vector<float>, 2>;
 
 constexpr audioPath vectorPaths[] = {audioPath::sse2, audioPath::avx2};
 
 const char* nameOf(audioPath p) { return p == audioPath::scalar ? "scalar" : p == audioPath::sse2 ? "SSE2" : "AVX2"; }
-
-stereo noise(size_t n, uint32_t seed, float amplitude = 1) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-amplitude, amplitude);
-  stereo s{std::vector<float>(n), std::vector<float>(n)};
-  for (auto& ch : s)
-    for (float& v : ch) v = d(gen);
-  return s;
-}
 
 // The first frame where two signals differ in any bit (NaN and the sign of zero count), or none.
 std::string firstDifference(const stereo& a, const stereo& b) {

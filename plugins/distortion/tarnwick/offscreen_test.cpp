@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "plugins/distortion/tarnwick/editor.h"
-#include "plugins/distortion/tarnwick/host_change_test.h"
+#include "plugins/distortion/tarnwick/effect_test.h"
 #include "plugins/distortion/tarnwick/processor.h"
 #include "tests/golden/golden.h"
 

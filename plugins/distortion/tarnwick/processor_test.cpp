@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pkg/framework/state/io.h"
-#include "plugins/distortion/tarnwick/host_change_test.h"
+#include "plugins/distortion/tarnwick/effect_test.h"
 
 namespace tarnwick {
 namespace {
