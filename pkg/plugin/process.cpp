@@ -242,7 +242,7 @@ void componentImpl::processChunk(process::Context& ctx, abi::ProcessData& data, 
   const int32_t blockSamples = ctx.NumSamples();
   ctx.SetNumSamples(end - start);
   movePieceViews(start, end);
-  publishInputEvents(ctx, start, end);
+  if (!blockEvents.empty() || !ctx.Events().InputEmpty()) publishInputEvents(ctx, start, end);
 
   process::TransportInfo& t = ctx.Transport;
   if (start > 0 && t.IsPlaying) {
@@ -256,7 +256,7 @@ void componentImpl::processChunk(process::Context& ctx, abi::ProcessData& data, 
   } else {
     proc->ProcessAudio(ctx);
   }
-  sendOutputNotes(ctx, data.outputEvents, start);
+  if (data.outputEvents && noteOutputBus) sendOutputNotes(ctx, data.outputEvents, start);
   ctx.SetNumSamples(blockSamples);
 }
 
@@ -297,7 +297,6 @@ void componentImpl::collectInputEvents(abi::IEventList* list) {
 }
 
 void componentImpl::publishInputEvents(process::Context& ctx, int32_t start, int32_t end) {
-  if (blockEvents.empty() && ctx.Events().InputEmpty()) return;
   ctx.ClearInputEvents();
   for (const auto& e : blockEvents) {
     if (e.Offset >= start && e.Offset < end) ctx.AddInputEvent(e.ShiftOffset(start));
