@@ -216,16 +216,17 @@ void componentImpl::movePieceViews(int32_t start, int32_t end) {
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group,
                                           abi::IParameterChanges* out) {
   if (programs) {
-    // A switch after the block's last sample is told at that sample.
-    const int32_t offset = std::clamp(group.front().SampleOffset, 0, std::max(ctx.NumSamples() - 1, 0));
     for (const auto& c : group) {
       if (c.ParamID != programs->parameterID()) continue;
-      if (auto index = programs->index(c.Value); index && programs->applyIndex(*index)) reportMoved(out, offset);
+      auto index = programs->index(c.Value);
+      if (!index || !programs->applyIndex(*index)) continue;
+      // A switch after the block's last sample is told at that sample.
+      reportMoved(out, std::clamp(c.SampleOffset, 0, std::max(ctx.NumSamples() - 1, 0)));
     }
   }
   for (const auto& c : group) {
     if (programs && c.ParamID == programs->parameterID()) continue;
-    param::Parameter* p = c.Target ? c.Target : proc->GetParameters().Get(c.ParamID);
+    param::Parameter* p = ctx.ParameterOf(c);
     if (!p || !std::isfinite(c.Value)) continue;
     const double previous = p->GetNormalized();
     const double v = std::clamp(c.Value, 0.0, 1.0);

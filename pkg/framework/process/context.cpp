@@ -87,8 +87,7 @@ void Context::SortParameterChanges() {
 }
 
 void Context::ApplyParameterChange(const ParameterChange& change) const {
-  if (params == nullptr) return;
-  if (param::Parameter* p = change.Target ? change.Target : params->Get(change.ParamID)) p->SetNormalized(change.Value);
+  if (param::Parameter* p = ParameterOf(change)) p->SetNormalized(change.Value);
 }
 
 void ShareChangeStore(std::span<int32_t> keep, int32_t capacity) {

@@ -119,6 +119,11 @@ struct Context {
   // Stable by SampleOffset: changes at one offset keep their arrival order.
   void SortParameterChanges();
   void ApplyParameterChange(const ParameterChange& change) const;
+  // The registered parameter a change is for, or none.
+  param::Parameter* ParameterOf(const ParameterChange& change) const {
+    if (change.Target) return change.Target;
+    return params ? params->Get(change.ParamID) : nullptr;
+  }
   int CoalescedParameterChanges() const { return coalescedCount; }
   int DroppedParameterChanges() const { return droppedCount; }
   int ParameterChangeCapacity() const { return int(paramChanges.size()); }

@@ -124,8 +124,8 @@ processor::crossover processor::crossoverOf(double frequencyPlain, double orderP
   return c;
 }
 
-processor::crossover processor::crossoverSetting(uint32_t editedBits) const {
-  return crossoverOf(controls[frequencyID]->GetPlain(), controls[orderID]->GetPlain(), editedBits);
+processor::crossover processor::currentCrossover() const {
+  return crossoverOf(controls[frequencyID]->GetPlain(), controls[orderID]->GetPlain(), Edited());
 }
 
 processor::gains processor::mixOf(uint32_t id, double plain, uint32_t editedBits) const {
@@ -194,26 +194,13 @@ namespace {
 template <bool roundBands>
 inline double currentSample(processor::cutPair& cuts, double x, double sign, processor::gains low,
                             processor::gains high) {
-  double a = cuts.low[0].Process(x);
-  double b = cuts.high[0].Process(x);
-  if constexpr (roundBands) {
-    a = roundToFloat(a);
-    b = roundToFloat(b);
-  }
-  double lo = cuts.low[1].Process(a);
-  double hi = cuts.high[1].Process(sign * b);
-  if constexpr (roundBands) {
-    lo = roundToFloat(lo);
-    hi = roundToFloat(hi);
-  }
+  const auto [lo, hi] = currentBands<roundBands>(cuts, x, sign);
   return ((lo * low.dry + saturate(lo * low.wet)) + hi * high.dry) + saturate(hi * high.wet);
 }
 
 inline double legacySample(processor::legacyCutPair& cuts, double x, double sign, processor::gains low,
                            processor::gains high) {
-  const double lo = cuts.low[1].ProcessSample64(cuts.low[0].ProcessSample64(x));
-  const double hi = cuts.high[1].ProcessSample64(cuts.high[0].ProcessSample64(x));
-  const double hs = hi * sign;
+  const auto [lo, hs] = legacyBands(cuts, x, sign);
   return ((lo * low.dry + saturateLegacy(lo * low.wet)) + high.dry * hs) + saturateLegacy(hs * high.wet);
 }
 

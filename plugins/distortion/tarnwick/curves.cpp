@@ -7,7 +7,7 @@
 namespace tarnwick {
 
 crossoverSetting crossoverOf(const processor& p) {
-  const processor::crossover c = p.crossoverSetting(p.Edited());
+  const processor::crossover c = p.currentCrossover();
   return {c.frequency, c.order, p.rate};
 }
 
@@ -20,7 +20,11 @@ bandImpulses run(Cuts cuts, size_t frames, Step step) {
     for (auto& cut : *band) cut.Reset();
   }
   bandImpulses out{std::vector<double>(frames), std::vector<double>(frames)};
-  for (size_t i = 0; i < frames; i++) step(cuts, i == 0 ? 1.0 : 0.0, out.low[i], out.high[i]);
+  for (size_t i = 0; i < frames; i++) {
+    const bandPair b = step(cuts, i == 0 ? 1.0 : 0.0);
+    out.low[i] = b.lo;
+    out.high[i] = b.hi;
+  }
   return out;
 }
 
@@ -31,20 +35,15 @@ nuvrel::errors::Result<bandImpulses> measureBands(processor& p, double rate, siz
   const crossoverSetting c = crossoverOf(p);
   p.configure(c.order, c.frequency);
   const double sign = 1 - 2 * (c.order % 2);
+  using legacyCuts = processor::legacyCutPair;
+  using cuts = processor::cutPair;
   if (p.ed.cuts == cutKind::legacyButterworth) {
-    return run(p.legacyChannels[0], frames, [&](processor::legacyCutPair& cuts, double x, double& lo, double& hi) {
-      lo = cuts.low[1].ProcessSample64(cuts.low[0].ProcessSample64(x));
-      hi = cuts.high[1].ProcessSample64(cuts.high[0].ProcessSample64(x)) * sign;
-    });
+    return run(p.legacyChannels[0], frames, [&](legacyCuts& both, double x) { return legacyBands(both, x, sign); });
   }
-  const bool roundBands = p.ed.roundBands;
-  auto rounded = [&](double v) { return roundBands ? roundToFloat(v) : v; };
-  return run(p.channels[0], frames, [&](processor::cutPair& cuts, double x, double& lo, double& hi) {
-    const double a = rounded(cuts.low[0].Process(x));
-    const double b = rounded(cuts.high[0].Process(x));
-    lo = rounded(cuts.low[1].Process(a));
-    hi = rounded(cuts.high[1].Process(sign * b));
-  });
+  if (p.ed.roundBands) {
+    return run(p.channels[0], frames, [&](cuts& both, double x) { return currentBands<true>(both, x, sign); });
+  }
+  return run(p.channels[0], frames, [&](cuts& both, double x) { return currentBands<false>(both, x, sign); });
 }
 
 double bandTransfer(const processor& p, uint32_t driveID, double x) {

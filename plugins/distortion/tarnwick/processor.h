@@ -122,8 +122,8 @@ class processor : public nuvrel::framework::BaseProcessor,
     double frequency;
     int order;
   };
-  crossover crossoverSetting(uint32_t editedBits) const;
   crossover crossoverOf(double frequencyPlain, double orderPlain, uint32_t editedBits) const;
+  crossover currentCrossover() const;
   // Redesigns every cut unless the cached design already matches.
   void configure(int newOrder, double newFrequency);
   // Copies the cuts' designs into lane layout and picks the kernel for them.
@@ -197,6 +197,37 @@ class programProcessor : public nuvrel::plugin::Processor,
  private:
   std::unique_ptr<processor> inner;
 };
+
+// One frame of one channel through both filter stages: the low band and the signed high band,
+// rounded where the edition rounds. The audio path and the measured curves share them.
+struct bandPair {
+  double lo;
+  double hi;
+};
+
+template <bool roundBands>
+inline bandPair currentBands(processor::cutPair& cuts, double x, double sign) {
+  double a = cuts.low[0].Process(x);
+  double b = cuts.high[0].Process(x);
+  if constexpr (roundBands) {
+    a = roundToFloat(a);
+    b = roundToFloat(b);
+  }
+  double lo = cuts.low[1].Process(a);
+  double hi = cuts.high[1].Process(sign * b);
+  if constexpr (roundBands) {
+    lo = roundToFloat(lo);
+    hi = roundToFloat(hi);
+  }
+  return {lo, hi};
+}
+
+// The legacy path signs its high band after the second stage.
+inline bandPair legacyBands(processor::legacyCutPair& cuts, double x, double sign) {
+  const double lo = cuts.low[1].ProcessSample64(cuts.low[0].ProcessSample64(x));
+  const double hi = cuts.high[1].ProcessSample64(cuts.high[0].ProcessSample64(x));
+  return {lo, hi * sign};
+}
 
 // The effect's own processor inside what CreateProcessor returned, programs or not.
 inline processor& effectOf(nuvrel::plugin::Processor& p) {
