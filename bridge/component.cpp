@@ -15,6 +15,9 @@ ComponentObject* of(abi::IComponent* self) { return reinterpret_cast<ComponentOb
 ComponentObject* of(abi::IAudioProcessor* self) { return reinterpret_cast<AudioProcessorInterface*>(self)->component; }
 ComponentObject* of(abi::IEditController* self) { return reinterpret_cast<EditControllerInterface*>(self)->component; }
 ComponentObject* of(abi::IMidiMapping* self) { return reinterpret_cast<MIDIMappingInterface*>(self)->component; }
+ComponentObject* of(abi::IProcessContextRequirements* self) {
+  return reinterpret_cast<ContextRequirementsInterface*>(self)->component;
+}
 uint64_t handle(auto* self) { return of(self)->componentHandle; }
 bool on(abi::TBool b) { return (b & 0xFF) != 0; }
 
@@ -116,6 +119,13 @@ const abi::IMidiMappingVtbl midiMappingVtbl = {
     },
 };
 
+const abi::IProcessContextRequirementsVtbl contextRequirementsVtbl = {
+    query<abi::IProcessContextRequirements>,
+    addRef<abi::IProcessContextRequirements>,
+    release<abi::IProcessContextRequirements>,
+    [](abi::IProcessContextRequirements* s) { return fwd::AudioGetProcessContextRequirements(handle(s)); },
+};
+
 }  // namespace
 
 ComponentObject* newComponentObject(uint64_t h) {
@@ -125,6 +135,7 @@ ComponentObject* newComponentObject(uint64_t h) {
   obj->audioProcessor = {&audioProcessorVtbl, obj};
   obj->editController = {&editControllerVtbl, obj};
   obj->midiMapping = {&midiMappingVtbl, obj};
+  obj->contextRequirements = {&contextRequirementsVtbl, obj};
   obj->programs = {&programInfoVtbl, reinterpret_cast<abi::FUnknown*>(obj), h};
   obj->refCount.store(1);
   obj->componentHandle = h;
@@ -139,6 +150,8 @@ abi::tresult componentQueryInterface(ComponentObject* obj, const abi::TUID iid, 
     found = obj;
   } else if (abi::SameID(iid, abi::IAudioProcessorIID)) {
     found = &obj->audioProcessor;
+  } else if (abi::SameID(iid, abi::IProcessContextRequirementsIID)) {
+    found = &obj->contextRequirements;
   } else if (abi::SameID(iid, abi::IEditControllerIID)) {
     found = &obj->editController;
   } else if (abi::SameID(iid, abi::IUnitInfoIID)) {

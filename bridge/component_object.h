@@ -29,6 +29,11 @@ struct MIDIMappingInterface {
   ComponentObject* component;
 };
 
+struct ContextRequirementsInterface {
+  const abi::IProcessContextRequirementsVtbl* lpVtbl;
+  ComponentObject* component;
+};
+
 struct ProgramInfoInterface {
   const abi::IUnitInfoVtbl* iface;
   abi::FUnknown* owner;
@@ -40,6 +45,7 @@ struct ComponentObject {
   AudioProcessorInterface audioProcessor;
   EditControllerInterface editController;
   MIDIMappingInterface midiMapping;
+  ContextRequirementsInterface contextRequirements;
   ProgramInfoInterface programs;
   std::atomic<int32_t> refCount;
   uint64_t componentHandle;

@@ -120,6 +120,7 @@ NUVREL_MAP(sv::IAudioProcessor, IAudioProcessor)
 NUVREL_MAP(sv::IEditController, IEditController)
 NUVREL_MAP(sv::IUnitInfo, IUnitInfo)
 NUVREL_MAP(sv::IMidiMapping, IMidiMapping)
+NUVREL_MAP(sv::IProcessContextRequirements, IProcessContextRequirements)
 NUVREL_MAP(sb::IPlugView, IPlugView)
 NUVREL_MAP(sb::IPlugViewContentScaleSupport, IPlugViewContentScaleSupport)
 NUVREL_MAP(sl::ITimerHandler, ITimerHandler)
@@ -277,6 +278,9 @@ TEST(FunctionTables, PluginSideInterfaces) {
 
   EXPECT_UNKNOWN_SLOTS(sv::IMidiMapping, IMidiMapping);
   EXPECT_SLOT(sv::IMidiMapping, IMidiMapping, getMidiControllerAssignment);
+
+  EXPECT_UNKNOWN_SLOTS(sv::IProcessContextRequirements, IProcessContextRequirements);
+  EXPECT_SLOT(sv::IProcessContextRequirements, IProcessContextRequirements, getProcessContextRequirements);
 
   EXPECT_UNKNOWN_SLOTS(sb::IPlugView, IPlugView);
   EXPECT_SLOT(sb::IPlugView, IPlugView, isPlatformTypeSupported);
@@ -600,6 +604,7 @@ TEST(InterfaceIDs, MatchOfficialBytes) {
       {"IEditController", abi::IEditControllerIID, sv::IEditController_iid},
       {"IUnitInfo", abi::IUnitInfoIID, sv::IUnitInfo_iid},
       {"IMidiMapping", abi::IMidiMappingIID, sv::IMidiMapping_iid},
+      {"IProcessContextRequirements", abi::IProcessContextRequirementsIID, sv::IProcessContextRequirements_iid},
       {"IPlugView", abi::IPlugViewIID, sb::IPlugView_iid},
       {"IPlugViewContentScaleSupport", abi::IPlugViewContentScaleSupportIID,
        sb::IPlugViewContentScaleSupport_iid},
@@ -719,6 +724,17 @@ TEST(Constants, MatchOfficialValues) {
       {"kIBSeekSet", abi::kIBSeekSet, sb::IBStream::kIBSeekSet},
       {"kIBSeekCur", abi::kIBSeekCur, sb::IBStream::kIBSeekCur},
       {"kIBSeekEnd", abi::kIBSeekEnd, sb::IBStream::kIBSeekEnd},
+      {"kNeedSystemTime", abi::kNeedSystemTime, sv::IProcessContextRequirements::kNeedSystemTime},
+      {"kNeedContinousTimeSamples", abi::kNeedContinousTimeSamples, sv::IProcessContextRequirements::kNeedContinousTimeSamples},
+      {"kNeedProjectTimeMusic", abi::kNeedProjectTimeMusic, sv::IProcessContextRequirements::kNeedProjectTimeMusic},
+      {"kNeedBarPositionMusic", abi::kNeedBarPositionMusic, sv::IProcessContextRequirements::kNeedBarPositionMusic},
+      {"kNeedCycleMusic", abi::kNeedCycleMusic, sv::IProcessContextRequirements::kNeedCycleMusic},
+      {"kNeedSamplesToNextClock", abi::kNeedSamplesToNextClock, sv::IProcessContextRequirements::kNeedSamplesToNextClock},
+      {"kNeedTempo", abi::kNeedTempo, sv::IProcessContextRequirements::kNeedTempo},
+      {"kNeedTimeSignature", abi::kNeedTimeSignature, sv::IProcessContextRequirements::kNeedTimeSignature},
+      {"kNeedChord", abi::kNeedChord, sv::IProcessContextRequirements::kNeedChord},
+      {"kNeedFrameRate", abi::kNeedFrameRate, sv::IProcessContextRequirements::kNeedFrameRate},
+      {"kNeedTransportState", abi::kNeedTransportState, sv::IProcessContextRequirements::kNeedTransportState},
       {"kPlaying", abi::kPlaying, sv::ProcessContext::kPlaying},
       {"kCycleActive", abi::kCycleActive, sv::ProcessContext::kCycleActive},
       {"kRecording", abi::kRecording, sv::ProcessContext::kRecording},

@@ -293,6 +293,34 @@ struct IAudioProcessor {
   const IAudioProcessorVtbl* lpVtbl;
 };
 
+// Since 3.7 hosts ask the component, between initialize and setActive, which process-context
+// fields it reads; a component that does not answer may get none of them.
+struct IProcessContextRequirements;
+inline constexpr InterfaceID IProcessContextRequirementsIID =
+    MakeInterfaceID(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+struct IProcessContextRequirementsVtbl {
+  tresult (*queryInterface)(IProcessContextRequirements* self, const TUID iid, void** obj);
+  uint32 (*addRef)(IProcessContextRequirements* self);
+  uint32 (*release)(IProcessContextRequirements* self);
+  uint32 (*getProcessContextRequirements)(IProcessContextRequirements* self);
+};
+struct IProcessContextRequirements {
+  const IProcessContextRequirementsVtbl* lpVtbl;
+};
+
+// Its flags, one per group of ProcessContext fields
+inline constexpr uint32 kNeedSystemTime = 1 << 0;
+inline constexpr uint32 kNeedContinousTimeSamples = 1 << 1;
+inline constexpr uint32 kNeedProjectTimeMusic = 1 << 2;
+inline constexpr uint32 kNeedBarPositionMusic = 1 << 3;
+inline constexpr uint32 kNeedCycleMusic = 1 << 4;
+inline constexpr uint32 kNeedSamplesToNextClock = 1 << 5;
+inline constexpr uint32 kNeedTempo = 1 << 6;
+inline constexpr uint32 kNeedTimeSignature = 1 << 7;
+inline constexpr uint32 kNeedChord = 1 << 8;
+inline constexpr uint32 kNeedFrameRate = 1 << 9;
+inline constexpr uint32 kNeedTransportState = 1 << 10;
+
 inline constexpr InterfaceID IParamValueQueueIID = MakeInterfaceID(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
 struct IParamValueQueueVtbl {
   tresult (*queryInterface)(IParamValueQueue* self, const TUID iid, void** obj);

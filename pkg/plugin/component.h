@@ -51,6 +51,8 @@ class componentImpl {
   Error CanProcessSampleSize(int32_t size);
   uint32_t GetLatencySamples();
   uint32_t GetTailSamples();
+  // The VST3 process-context flags of what the processor reads.
+  uint32_t GetProcessContextRequirements();
   Error SetupProcessing(const abi::ProcessSetup* setup);
   Error SetProcessing(bool state);
 

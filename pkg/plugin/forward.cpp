@@ -63,6 +63,10 @@ abi::tresult AudioProcess(uint64_t h, abi::ProcessData* data) {
 uint32_t AudioGetTailSamples(uint64_t h) {
   return forward("AudioGetTailSamples", h, 0u, 0u, [](componentImpl& c) { return c.GetTailSamples(); });
 }
+uint32_t AudioGetProcessContextRequirements(uint64_t h) {
+  return forward("AudioGetProcessContextRequirements", h, 0u, 0u,
+                 [](componentImpl& c) { return c.GetProcessContextRequirements(); });
+}
 
 int32_t EditControllerGetParameterCount(uint64_t h) {
   return forward("EditControllerGetParameterCount", h, 0, 0, [](componentImpl& c) { return c.GetParameterCount(); });

@@ -29,6 +29,7 @@ abi::tresult AudioSetupProcessing(uint64_t h, abi::ProcessSetup* setup);
 abi::tresult AudioSetProcessing(uint64_t h, bool state);
 abi::tresult AudioProcess(uint64_t h, abi::ProcessData* data);
 uint32_t AudioGetTailSamples(uint64_t h);
+uint32_t AudioGetProcessContextRequirements(uint64_t h);
 
 abi::tresult EditControllerSetComponentState(uint64_t h, abi::IBStream* stream);
 abi::tresult EditControllerSetState(uint64_t h, abi::IBStream* stream);

@@ -148,6 +148,30 @@ Error componentImpl::CanProcessSampleSize(int32_t size) {
 uint32_t componentImpl::GetLatencySamples() { return uint32_t(proc->GetLatencySamples()); }
 uint32_t componentImpl::GetTailSamples() { return uint32_t(proc->GetTailSamples()); }
 
+uint32_t componentImpl::GetProcessContextRequirements() {
+  auto* reader = dynamic_cast<TransportReader*>(proc.get());
+  if (!reader) return 0;
+  const uint32_t fields = reader->TransportFields();
+  const struct {
+    uint32_t field;
+    uint32_t needs;
+  } table[] = {
+      {process::TransportState, abi::kNeedTransportState},
+      {process::TransportTempo, abi::kNeedTempo},
+      {process::TransportTimeSignature, abi::kNeedTimeSignature},
+      // A piece's time is the block's shifted by its start, which takes the tempo and the state.
+      {process::TransportMusicalTime, abi::kNeedProjectTimeMusic | abi::kNeedTempo | abi::kNeedTransportState},
+      {process::TransportBarPosition, abi::kNeedBarPositionMusic},
+      {process::TransportCycle, abi::kNeedCycleMusic},
+      {process::TransportContinuousTime, abi::kNeedContinousTimeSamples | abi::kNeedTransportState},
+      {process::TransportClock, abi::kNeedSamplesToNextClock},
+  };
+  uint32_t needs = 0;
+  for (const auto& row : table)
+    if (fields & row.field) needs |= row.needs;
+  return needs;
+}
+
 namespace {
 // One empty view per audio bus of a direction; returns the direction's channel total.
 int32_t busBufferViews(const bus::Configuration& c, int32_t direction, std::vector<process::BusBuffers>& views) {

@@ -46,6 +46,28 @@ TEST_F(ComponentTest, InterfacesShareOneCount) {
   EXPECT_TRUE(capable.midiMapping);
 }
 
+// Hosts ask which process-context fields a component reads, and may leave out the rest: a
+// processor that reads musical time also needs what shifts it to each piece's start.
+TEST_F(ComponentTest, ProcessContextRequirements) {
+  const struct {
+    const char* name;
+    sb::uint32 want;
+  } cases[] = {
+      {"Echo", sv::IProcessContextRequirements::kNeedProjectTimeMusic | sv::IProcessContextRequirements::kNeedTempo |
+                   sv::IProcessContextRequirements::kNeedTransportState},
+      {"Capable", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rh::Instance i = create(c.name);
+    ASSERT_EQ(i.component->initialize(nullptr), sb::kResultOk);
+    auto needs = i.component.Query<sv::IProcessContextRequirements>();
+    ASSERT_TRUE(needs);
+    EXPECT_EQ(needs->getProcessContextRequirements(), c.want);
+    EXPECT_EQ(needs.Query<sv::IAudioProcessor>().Get(), i.processor.Get());
+  }
+}
+
 TEST_F(ComponentTest, BusesAndArrangements) {
   rh::Instance echo = create("Echo");
   sv::BusInfo info{};

@@ -95,6 +95,18 @@ TEST_F(LifecycleTest, BusScan) {
   }
 }
 
+// The effect's sound reads nothing of the transport, so it asks hosts for none of it.
+TEST_F(LifecycleTest, NeedsNoProcessContext) {
+  for (const Edition& e : editions) {
+    SCOPED_TRACE(e.name);
+    rh::Instance i = create(e);
+    ASSERT_EQ(i.component->initialize(nullptr), sb::kResultOk);
+    auto needs = i.component.Query<sv::IProcessContextRequirements>();
+    ASSERT_TRUE(needs);
+    EXPECT_EQ(needs->getProcessContextRequirements(), 0u);
+  }
+}
+
 TEST_F(LifecycleTest, SuspendAndResume) {
   for (const Edition& e : editions) {
     SCOPED_TRACE(e.name);

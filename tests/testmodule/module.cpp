@@ -60,7 +60,7 @@ void record(process::Context& ctx, param::Registry& params) {
 }
 
 // Stereo audio plus one event bus each way; echoes its input notes and, when asked, one more.
-struct echoProcessor : framework::BaseProcessor, plugin::AutomationParameterProcessor {
+struct echoProcessor : framework::BaseProcessor, plugin::AutomationParameterProcessor, plugin::TransportReader {
   echoProcessor()
       : BaseProcessor(audioAndNotes()) {
     addParameters(*this);
@@ -95,6 +95,8 @@ struct echoProcessor : framework::BaseProcessor, plugin::AutomationParameterProc
       }
     }
   }
+  // The journal records the project time of every piece.
+  uint32_t TransportFields() override { return process::TransportMusicalTime; }
   void AutomationParameterChanged(uint32_t id, double v, double) override {
     if (journal.automations >= testmodule::maxCalls) return;
     journal.automationIDs[journal.automations] = id;

@@ -21,6 +21,7 @@ DEF_CLASS_IID(IRunLoop)
 namespace Vst {
 DEF_CLASS_IID(IComponent)
 DEF_CLASS_IID(IAudioProcessor)
+DEF_CLASS_IID(IProcessContextRequirements)
 DEF_CLASS_IID(IEditController)
 DEF_CLASS_IID(IMidiMapping)
 DEF_CLASS_IID(IComponentHandler)

@@ -136,6 +136,14 @@ class OutputEventCapacityProvider {
   virtual int OutputEventCapacity(int32_t maxBlockSize) = 0;
 };
 
+class TransportReader {
+ public:
+  virtual ~TransportReader() = default;
+  // [main thread] Between initialization and activation: the process::TransportField groups
+  // ProcessAudio reads. A processor without this capability reads none of the transport.
+  virtual uint32_t TransportFields() = 0;
+};
+
 class ProcessingStateProcessor {
  public:
   virtual ~ProcessingStateProcessor() = default;

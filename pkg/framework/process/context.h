@@ -57,6 +57,20 @@ struct TransportInfo {
   double GetSamplesPerBeat(double sampleRate) const;
 };
 
+// Which groups of TransportInfo a processor reads, so that hosts which ask can leave the rest
+// out. A piece's musical and continuous time are shifted from the block's by the tempo and the
+// playing state, which the bridge asks for on the processor's behalf.
+enum TransportField : uint32_t {
+  TransportState = 1u << 0,  // IsPlaying, IsRecording, IsCycling
+  TransportTempo = 1u << 1,
+  TransportTimeSignature = 1u << 2,
+  TransportMusicalTime = 1u << 3,  // ProjectTimeMusic
+  TransportBarPosition = 1u << 4,
+  TransportCycle = 1u << 5,
+  TransportContinuousTime = 1u << 6,
+  TransportClock = 1u << 7,  // SamplesToNextClock
+};
+
 struct BusBuffers {
   // The same views that appear in Input or Output; empty when the bus is inactive or unmapped.
   std::vector<Channel> Channels;
