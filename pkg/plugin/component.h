@@ -89,7 +89,11 @@ class componentImpl {
 
   void mapAudioBuffers(process::Context& ctx, const abi::ProcessData& data);
   void collectParameterChanges(process::Context& ctx, abi::IParameterChanges* changes);
-  void collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target, int32_t index);
+  // True when the host gave the point.
+  bool collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target, int32_t index);
+  // The last of the queue's points from `from` on that the host gives, if any.
+  void collectLastReadable(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target,
+                           int32_t points, int32_t from);
   void processSampleAccurate(process::Context& ctx, abi::ProcessData& data);
   void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group,
                              abi::IParameterChanges* out);

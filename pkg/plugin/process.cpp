@@ -139,7 +139,7 @@ void componentImpl::collectParameterChanges(process::Context& ctx, abi::IParamet
     if (points <= 0) continue;
     if (blockQueues.size() == blockQueues.capacity()) {
       // More queues than the store has entries: this one gets its last point, if any room is left.
-      collectPoint(ctx, queue, target, points - 1);
+      collectLastReadable(ctx, queue, target, points, 0);
       continue;
     }
     blockQueues.push_back({queue, target, points});
@@ -157,15 +157,29 @@ void componentImpl::collectParameterChanges(process::Context& ctx, abi::IParamet
   for (size_t i = 0; i < blockQueues.size(); ++i) {
     const hostQueue& q = blockQueues[i];
     const int32_t kept = blockKeep[i];
-    if (kept == 0) collectPoint(ctx, q.queue, q.target, q.points - 1);
-    for (int32_t k = 0; k < kept; ++k) collectPoint(ctx, q.queue, q.target, process::KeptPoint(k, kept, q.points));
+    int32_t lastRead = -1;
+    for (int32_t k = 0; k < kept; ++k) {
+      const int32_t index = process::KeptPoint(k, kept, q.points);
+      if (collectPoint(ctx, q.queue, q.target, index)) lastRead = index;
+    }
+    // The value a queue ends on is the one that must not be lost, even from a host whose queue
+    // claims points it cannot give: a kept point that did not read left room for it.
+    if (lastRead != q.points - 1) collectLastReadable(ctx, q.queue, q.target, q.points, lastRead + 1);
   }
 }
 
-void componentImpl::collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target,
+bool componentImpl::collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target,
                                  int32_t index) {
-  if (hostQueuePoint(queue, index, &cSampleOffset, &cValue) == abi::kResultOk)
-    ctx.AddParameterChange(target->ID, cValue, cSampleOffset, target);
+  if (hostQueuePoint(queue, index, &cSampleOffset, &cValue) != abi::kResultOk) return false;
+  ctx.AddParameterChange(target->ID, cValue, cSampleOffset, target);
+  return true;
+}
+
+void componentImpl::collectLastReadable(process::Context& ctx, abi::IParamValueQueue* queue,
+                                        param::Parameter* target, int32_t points, int32_t from) {
+  for (int32_t k = points - 1; k >= from; --k) {
+    if (collectPoint(ctx, queue, target, k)) return;
+  }
 }
 
 void componentImpl::processSampleAccurate(process::Context& ctx, abi::ProcessData& data) {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr sb::int32 blockSize = 512;
 constexpr sb::int32 switchAt = 100;
+constexpr sv::ParamID lowDriveID = 2;
 
 class HabitsTest : public ProductTest {
  protected:
@@ -185,6 +186,37 @@ TEST_F(HabitsTest, DenseAutomationKeepsEveryParametersLastPoint) {
       ASSERT_EQ(process(dense, denseBlock), sb::kResultOk);
       ASSERT_EQ(process(sparse, sparseBlock), sb::kResultOk);
       EXPECT_EQ(values(dense), values(sparse));
+    }
+  }
+}
+
+// A queue that claims far more points than it gives still hands over the last point it gives.
+TEST_F(HabitsTest, AQueueThatClaimsPointsItCannotGiveKeepsItsLastReadablePoint) {
+  constexpr sb::int32 claimed = 1000000;
+  const struct {
+    const char* name;
+    std::vector<sb::int32> givenAt;
+  } cases[] = {
+      {"only the first", {0}},
+      {"only one in the middle", {claimed / 2 + 7}},
+      {"only the one before the last", {claimed - 2}},
+      {"two, the later one wins", {10, claimed / 3}},
+  };
+  for (const Edition& e : editions) {
+    for (const auto& tc : cases) {
+      SCOPED_TRACE(std::string(e.name) + ": " + tc.name);
+      rh::Instance lying = started(e, blockSize);
+      rh::Instance plain = started(e, blockSize);
+      rh::ProcessBuffers lyingBlock(blockSize), plainBlock(blockSize);
+      rh::ParamValueQueue& q = lyingBlock.InputChanges().AddQueue(lowDriveID);
+      for (size_t k = 0; k < tc.givenAt.size(); ++k) q.Add(sb::int32(20 * k), 0.25 + 0.5 * double(k));
+      q.Pretend(claimed, tc.givenAt);
+      const auto& last = q.Points().back();
+      plainBlock.InputChanges().Add(lowDriveID, last.offset, last.value);
+      ASSERT_EQ(process(lying, lyingBlock), sb::kResultOk);
+      ASSERT_EQ(process(plain, plainBlock), sb::kResultOk);
+      EXPECT_EQ(values(lying), values(plain));
+      EXPECT_EQ(outputs(lyingBlock), outputs(plainBlock));
     }
   }
 }

@@ -100,6 +100,11 @@ sb::tresult MemoryStream::tell(sb::int64* pos) {
 // Parameter changes
 
 sb::tresult ParamValueQueue::getPoint(sb::int32 index, sb::int32& sampleOffset, sv::ParamValue& value) {
+  if (claimed_ >= 0) {
+    const auto given = std::find(givenAt_.begin(), givenAt_.end(), index);
+    if (given == givenAt_.end()) return sb::kResultFalse;
+    index = static_cast<sb::int32>(given - givenAt_.begin());
+  }
   if (index < 0 || index >= static_cast<sb::int32>(points_.size())) return sb::kResultFalse;
   sampleOffset = points_[static_cast<size_t>(index)].offset;
   value = points_[static_cast<size_t>(index)].value;

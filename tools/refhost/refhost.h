@@ -244,15 +244,25 @@ class ParamValueQueue : public HostObject<sv::IParamValueQueue> {
   // Appends a point as given (no sorting, so tests can hand over any order).
   void Add(sb::int32 offset, sv::ParamValue value) { points_.push_back({offset, value}); }
   const std::vector<Point>& Points() const { return points_; }
+  // A host that claims more points than it gives: getPointCount answers `claimed`, the k-th
+  // added point is given at index givenAt[k], and every other index fails.
+  void Pretend(sb::int32 claimed, std::vector<sb::int32> givenAt) {
+    claimed_ = claimed;
+    givenAt_ = std::move(givenAt);
+  }
 
   sv::ParamID PLUGIN_API getParameterId() override { return id_; }
-  sb::int32 PLUGIN_API getPointCount() override { return static_cast<sb::int32>(points_.size()); }
+  sb::int32 PLUGIN_API getPointCount() override {
+    return claimed_ >= 0 ? claimed_ : static_cast<sb::int32>(points_.size());
+  }
   sb::tresult PLUGIN_API getPoint(sb::int32 index, sb::int32& sampleOffset, sv::ParamValue& value) override;
   sb::tresult PLUGIN_API addPoint(sb::int32 sampleOffset, sv::ParamValue value, sb::int32& index) override;
 
  private:
   sv::ParamID id_;
   std::vector<Point> points_;
+  sb::int32 claimed_ = -1;
+  std::vector<sb::int32> givenAt_;
 };
 
 class ParameterChanges : public HostObject<sv::IParameterChanges> {
