@@ -1,7 +1,6 @@
 // Initialization, buses, processing setup and activation.
 #include <bit>
 #include <new>
-#include <thread>
 
 #include "pkg/plugin/component.h"
 #include "pkg/plugin/programs.h"
@@ -241,14 +240,7 @@ Error componentImpl::SetProcessing(bool state) {
   if (auto* p = dynamic_cast<ProcessingStateProcessor*>(proc.get())) {
     if (Error err = p->SetProcessing(state)) return err;
   }
-  if (state && programs) programs->setRunning(true);
   processing.store(state, std::memory_order_seq_cst);
-  if (!state && programs) {
-    // A process call already under way may still switch programs: wait for it to finish, so
-    // the main thread never switches at the same time.
-    while (inProcess.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
-    programs->setRunning(false);
-  }
   return {};
 }
 

@@ -101,8 +101,7 @@ Error componentImpl::Process(abi::ProcessData* data) {
   mapAudioBuffers(*ctx, *data);
   collectInputEvents(data->inputEvents);
   collectParameterChanges(*ctx, data->inputParameterChanges);
-  if (programs && programs->applyPending(ctx->GetParameterChanges()))
-    reportMoved(data->outputParameterChanges, 0);
+  if (programs) programs->applyPending(ctx->GetParameterChanges(), [&] { reportMoved(data->outputParameterChanges, 0); });
   if (ctx->HasParameterChanges()) {
     ctx->SortParameterChanges();
     processSampleAccurate(*ctx, *data);
@@ -233,9 +232,10 @@ void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const
     for (const auto& c : group) {
       if (c.ParamID != programs->parameterID()) continue;
       auto index = programs->index(c.Value);
-      if (!index || !programs->applyIndex(*index)) continue;
+      if (!index) continue;
       // A switch after the block's last sample is told at that sample.
-      reportMoved(out, std::clamp(c.SampleOffset, 0, std::max(ctx.NumSamples() - 1, 0)));
+      programs->applyFromBlock(
+          *index, [&] { reportMoved(out, std::clamp(c.SampleOffset, 0, std::max(ctx.NumSamples() - 1, 0))); });
     }
   }
   for (const auto& c : group) {

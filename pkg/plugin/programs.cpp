@@ -1,11 +1,12 @@
-// The factory program list: its program-change parameter, the names the host sees and the
-// selection word through which the main thread hands a program to the audio thread.
+// The factory program list: its program-change parameter, the names the host sees, and program
+// switches from the controller and from the blocks.
 #include "pkg/plugin/programs.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "pkg/plugin/component.h"
 #include "pkg/text/text.h"
@@ -14,8 +15,6 @@
 namespace nuvrel::plugin {
 
 namespace {
-
-constexpr int32_t pendingMask = int32_t(0x7FFFFFFF);
 
 Error validate(const FactoryProgramList& list, const param::Registry* registry) {
   const size_t n = list.Names.size();
@@ -68,47 +67,17 @@ bool factoryPrograms::applyIndex(int32_t index) {
 Error factoryPrograms::selectFromController(double normalized) {
   const auto idx = index(normalized);
   if (!idx) return vst3::ErrInvalidArgument;
-  int32_t cur = selection.load(std::memory_order_acquire);
-  for (;;) {
-    if (cur & programsRunning) {
-      if (selection.compare_exchange_weak(cur, (*idx + 1) | programsRunning, std::memory_order_acq_rel)) return {};
-    } else if (selection.compare_exchange_weak(cur, 0, std::memory_order_acq_rel)) {
-      if (applyIndex(*idx) && announceMoved) announceMoved();
-      return {};
-    }
-  }
+  // The audio thread holds the switch only for the length of one; it never waits for us.
+  while (switching.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  // A change the audio thread left pending came before this choice.
+  pending.store(0, std::memory_order_release);
+  const bool switched = applyIndex(*idx);
+  switching.store(false, std::memory_order_release);
+  // The host may read or set values while it is told, so the switch is let go first.
+  const bool untold = unannounced.exchange(false, std::memory_order_acq_rel);
+  if ((switched || untold) && announceMoved) announceMoved();
+  return {};
 }
-
-bool factoryPrograms::applyPending(std::span<const process::ParameterChange> changes) {
-  int32_t cur = selection.load(std::memory_order_acquire);
-  const int32_t pending = cur & pendingMask;
-  if (pending == 0) return false;
-  const int32_t want = pending - 1;
-  bool carriesProgram = false;
-  for (const process::ParameterChange& c : changes) {
-    if (c.ParamID != parameterID()) continue;
-    const auto idx = index(c.Value);
-    if (!idx) continue;
-    if (*idx == want) {
-      // The block applies it itself. A selection published meanwhile is newer and stays.
-      selection.compare_exchange_strong(cur, cur & programsRunning, std::memory_order_acq_rel);
-      return false;
-    }
-    carriesProgram = true;
-  }
-  if (carriesProgram) return false;
-  return selection.compare_exchange_strong(cur, cur & programsRunning, std::memory_order_acq_rel) &&
-         applyIndex(want);
-}
-
-void factoryPrograms::setRunning(bool on) {
-  if (on)
-    selection.fetch_or(programsRunning, std::memory_order_acq_rel);
-  else
-    selection.fetch_and(pendingMask, std::memory_order_acq_rel);
-}
-
-void factoryPrograms::dropPending() { selection.fetch_and(programsRunning, std::memory_order_acq_rel); }
 
 errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgramProvider& provider,
                                                                      param::Registry* registry) {

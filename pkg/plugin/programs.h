@@ -1,6 +1,6 @@
 #pragma once
 // The factory program list of a processor that offers programs: the program-change parameter,
-// the names the host sees, and the selection word shared by the main and audio threads.
+// the names the host sees, and the switch that the main and audio threads take in turn.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -17,8 +17,6 @@
 
 namespace nuvrel::plugin {
 
-inline constexpr int32_t programsRunning = int32_t(0x80000000u);
-
 struct factoryPrograms {
   using nameList = std::vector<std::string>;
 
@@ -31,8 +29,14 @@ struct factoryPrograms {
   FactoryProgramList list;
   param::Parameter* parameter = nullptr;
   std::function<void(int32_t)> apply;
-  std::atomic<int32_t> selection{0};
-  // Tells the host that a switch on the main thread moved values under it.
+  // Held by the one thread that switches: the main thread waits for it, the audio thread never.
+  std::atomic<bool> switching{false};
+  // One more than the program a block's change could not switch to because the main thread was
+  // switching; 0 for none. The next block switches to it before any audio.
+  std::atomic<int32_t> pending{0};
+  // The audio thread switched since the host was last told to read every value again.
+  std::atomic<bool> unannounced{false};
+  // Tells the host that values moved under it; on the main thread, never the audio thread.
   std::function<void()> announceMoved;
 
   uint32_t parameterID() const { return list.ParameterID; }
@@ -43,18 +47,26 @@ struct factoryPrograms {
   // No index for a non-finite value.
   std::optional<int32_t> index(double normalized) const;
   // Switches unless the program is already shown; true when it switched. moved() then lists
-  // what the switch changed. Allocation-free, so the audio thread may call it.
+  // what the switch changed. Allocation-free, so the audio thread may call it; only the holder
+  // of `switching` does.
   bool applyIndex(int32_t index);
-  // Every parameter whose value the last switch changed, the program parameter included.
+  // Every parameter whose value the last switch changed, the program parameter included; read
+  // it while still holding `switching`.
   std::span<param::Parameter* const> moved() const { return {movedParams.data(), movedCount}; }
-  // A switch made here at once (processing stopped) is announced through announceMoved.
+  // [main thread] The host chose a program through the controller: the program's values are in
+  // place when this returns, processing or not, and the host is told to read them again
+  // (also when the audio thread switched to this program and the host was not told yet).
   Error selectFromController(double normalized);
-  // At the start of a block, before any audio: apply a pending selection unless the block
-  // itself carries it. True when it switched.
-  bool applyPending(std::span<const process::ParameterChange> changes);
-  void setRunning(bool on);
+  // [audio thread] A block's change to program index at its sample; `report` runs while the
+  // switch is held, to tell the host what moved. True when it switched.
+  template <class Report>
+  bool applyFromBlock(int32_t index, Report&& report);
+  // [audio thread] At the start of a block, before any audio: switch to a program left pending
+  // unless the block brings program changes of its own, which are newer.
+  template <class Report>
+  bool applyPending(std::span<const process::ParameterChange> changes, Report&& report);
   // After a state load.
-  void dropPending();
+  void dropPending() { pending.store(0, std::memory_order_release); }
 
   const nameList& currentNames() const { return *names.load(std::memory_order_acquire); }
   // Publishes a copy of the names as the current list.
@@ -66,6 +78,35 @@ struct factoryPrograms {
   std::vector<param::Parameter*> movedParams;
   size_t movedCount = 0;
 };
+
+template <class Report>
+bool factoryPrograms::applyFromBlock(int32_t index, Report&& report) {
+  if (switching.exchange(true, std::memory_order_acquire)) {
+    pending.store(index + 1, std::memory_order_release);
+    return false;
+  }
+  const bool switched = applyIndex(index);
+  if (switched) {
+    report();
+    unannounced.store(true, std::memory_order_release);
+  }
+  switching.store(false, std::memory_order_release);
+  return switched;
+}
+
+template <class Report>
+bool factoryPrograms::applyPending(std::span<const process::ParameterChange> changes, Report&& report) {
+  int32_t want = pending.load(std::memory_order_acquire);
+  if (want == 0) return false;
+  for (const process::ParameterChange& c : changes) {
+    if (c.ParamID == parameterID() && index(c.Value)) {
+      pending.compare_exchange_strong(want, 0, std::memory_order_acq_rel);
+      return false;
+    }
+  }
+  if (!pending.compare_exchange_strong(want, 0, std::memory_order_acq_rel)) return false;
+  return applyFromBlock(want - 1, report);
+}
 
 struct componentWrapper;
 // Keeps the names current for a processor that can change them, telling the host.

@@ -170,67 +170,76 @@ TEST(ProgramsWithoutListTest, UnitInfoRefuses) {
   EXPECT_EQ(FactoryProgramListInfo(*h, 0, &list), abi::kResultFalse);
 }
 
-TEST_F(ProgramsTest, SelectionWhileStopped) {
-  programProcessor* p = create();
-  ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 0.5), abi::kResultOk);
-  ASSERT_EQ(p->applied.size(), 1u);
-  // The processor switched while the parameter still showed the old program.
-  EXPECT_EQ(p->applied[0], std::make_pair(1, 0.0));
-  EXPECT_EQ(programs->parameter->GetPlain(), 1.0);
+TEST_F(ProgramsTest, ControllerSelectionSwitchesAtOnce) {
+  for (bool processing : {false, true}) {
+    SCOPED_TRACE(processing ? "processing" : "stopped");
+    programProcessor* p = create();
+    fakeHandler& h = host;
+    ASSERT_EQ(EditControllerSetComponentHandler(handle, h.handler()), abi::kResultOk);
+    ASSERT_EQ(AudioSetProcessing(handle, processing), abi::kResultOk);
+    ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 0.5), abi::kResultOk);
+    ASSERT_EQ(p->applied.size(), 1u);
+    // The processor switched while the parameter still showed the old program.
+    EXPECT_EQ(p->applied[0], std::make_pair(1, 0.0));
+    EXPECT_EQ(programs->parameter->GetPlain(), 1.0);
+    EXPECT_EQ(h.restarts, std::vector<int32_t>{abi::kParamValuesChanged});
 
-  ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 0.5), abi::kResultOk);
-  EXPECT_EQ(p->applied.size(), 1u);  // already showing it
+    ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 0.5), abi::kResultOk);
+    EXPECT_EQ(p->applied.size(), 1u) << "already showing it";
+    EXPECT_EQ(h.restarts.size(), 1u);
 
-  EXPECT_EQ(EditControllerSetParamNormalized(handle, 4, std::nan("")), abi::kResultFalse);
-  EXPECT_TRUE(errors::Is(programs->selectFromController(std::numeric_limits<double>::infinity()),
-                         vst3::ErrInvalidArgument));
-  EXPECT_EQ(programs->parameter->GetPlain(), 1.0);
-  EXPECT_EQ(programs->selection.load(), 0);
+    EXPECT_EQ(EditControllerSetParamNormalized(handle, 4, std::nan("")), abi::kResultFalse);
+    EXPECT_TRUE(errors::Is(programs->selectFromController(std::numeric_limits<double>::infinity()),
+                           vst3::ErrInvalidArgument));
+    EXPECT_EQ(programs->parameter->GetPlain(), 1.0);
+    EXPECT_EQ(programs->pending.load(), 0);
+    ASSERT_EQ(AudioSetProcessing(handle, false), abi::kResultOk);
+    ReleaseComponent(handle);
+    host.restarts.clear();
+  }
 }
 
-TEST_F(ProgramsTest, SelectionWhileRunningWaitsForTheNextBlock) {
+// A block's change that finds the main thread switching is left for the start of the next block,
+// unless that block brings program changes of its own or the controller chooses again.
+TEST_F(ProgramsTest, BlockChangesWhileTheMainThreadSwitches) {
   programProcessor* p = create();
-  ASSERT_EQ(AudioSetProcessing(handle, true), abi::kResultOk);
-  ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 0.5), abi::kResultOk);
-  EXPECT_TRUE(p->applied.empty());
-  EXPECT_EQ(programs->selection.load(), programsRunning | 2);
+  fakeHandler& h = host;
+  ASSERT_EQ(EditControllerSetComponentHandler(handle, h.handler()), abi::kResultOk);
+  int reports = 0;
+  const auto report = [&] { ++reports; };
 
-  // A block carrying only another program keeps the selection waiting.
-  const process::ParameterChange other[] = {{0, 0.3, 0}, {4, 1.0, 10}};
-  programs->applyPending(other);
+  programs->switching.store(true);
+  EXPECT_FALSE(programs->applyFromBlock(2, report));
+  EXPECT_EQ(programs->pending.load(), 3);
+  programs->switching.store(false);
   EXPECT_TRUE(p->applied.empty());
-  EXPECT_EQ(programs->selection.load(), programsRunning | 2);
 
-  // A block carrying the same program applies it itself.
-  const process::ParameterChange same[] = {{4, 1.0, 0}, {4, 0.5, 50}};
-  programs->applyPending(same);
-  EXPECT_TRUE(p->applied.empty());
-  EXPECT_EQ(programs->selection.load(), programsRunning);
+  const process::ParameterChange other[] = {{0, 0.3, 0}, {4, 0.5, 10}};
+  EXPECT_FALSE(programs->applyPending(other, report));
+  EXPECT_EQ(programs->pending.load(), 0) << "the block's own program change is newer";
 
-  // A block without program changes applies the pending one before any audio.
-  ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 1.0), abi::kResultOk);
+  programs->switching.store(true);
+  programs->applyFromBlock(2, report);
+  programs->switching.store(false);
   const process::ParameterChange none[] = {{0, 0.3, 0}};
-  programs->applyPending(none);
+  EXPECT_TRUE(programs->applyPending(none, report));
   EXPECT_EQ(p->applied, (std::vector<std::pair<int32_t, double>>{{2, 0.0}}));
-  EXPECT_EQ(programs->selection.load(), programsRunning);
-  programs->applyPending({});
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(programs->applyPending({}, report));
+  EXPECT_TRUE(h.restarts.empty()) << "never from the audio thread";
+
+  // The host chooses the program the audio thread switched to: nothing switches, but the host is
+  // told to read the values it has not seen.
+  ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 1.0), abi::kResultOk);
   EXPECT_EQ(p->applied.size(), 1u);
+  EXPECT_EQ(h.restarts, std::vector<int32_t>{abi::kParamValuesChanged});
 
-  // Stopping keeps a pending index; the next controller selection while stopped replaces it.
-  ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 0.0), abi::kResultOk);
-  ASSERT_EQ(AudioSetProcessing(handle, false), abi::kResultOk);
-  EXPECT_EQ(programs->selection.load(), 1);
+  programs->switching.store(true);
+  programs->applyFromBlock(0, report);
+  programs->switching.store(false);
   ASSERT_EQ(EditControllerSetParamNormalized(handle, 4, 0.5), abi::kResultOk);
-  EXPECT_EQ(programs->selection.load(), 0);
+  EXPECT_EQ(programs->pending.load(), 0) << "the controller's choice came after the block's";
   EXPECT_EQ(p->applied.back(), std::make_pair(1, 2.0));
-}
-
-TEST_F(ProgramsTest, DropPendingKeepsTheRunningBit) {
-  create();
-  programs->setRunning(true);
-  ASSERT_FALSE(programs->selectFromController(1.0));
-  programs->dropPending();
-  EXPECT_EQ(programs->selection.load(), programsRunning);
 }
 
 TEST_F(ProgramsTest, RenamedProgramsReachTheHost) {

@@ -203,17 +203,18 @@ TEST_F(StateTest, LoadDropsAPendingProgramAndRereadsNames) {
   statefulProcessor* p = create<statefulProcessor>();
   factoryPrograms* programs = impl().programList();
   ASSERT_TRUE(programs);
-  ASSERT_EQ(AudioSetProcessing(last(), true), abi::kResultOk);
-  ASSERT_EQ(EditControllerSetParamNormalized(last(), 4, 1.0), abi::kResultOk);
-  ASSERT_EQ(programs->selection.load(), programsRunning | 3);
+  // A block's change that found the main thread switching.
+  programs->switching.store(true);
+  programs->applyFromBlock(2, [] {});
+  programs->switching.store(false);
+  ASSERT_EQ(programs->pending.load(), 3);
   const int reads = p->listReads;
 
   auto bytes = impl().GetState();
   ASSERT_TRUE(bytes);
   ASSERT_FALSE(impl().SetState(*bytes));
-  EXPECT_EQ(programs->selection.load(), programsRunning);
+  EXPECT_EQ(programs->pending.load(), 0);
   EXPECT_EQ(p->listReads, reads + 1);
-  ASSERT_EQ(AudioSetProcessing(last(), false), abi::kResultOk);
 }
 
 TEST_F(StateTest, EditorStateGoesThroughTheController) {

@@ -1,7 +1,7 @@
 // The product under the habits of real DAWs: a host-side cache of parameter values that only
-// output changes and restartComponent refresh, touched parameters written back from that
-// cache, every saved value written back after a state load, and automation dense enough to
-// overflow the change store.
+// edits, restarts and (for some hosts) output changes refresh, program picks from a host's preset
+// menu, cached values written back, every saved value written back after a state load, and
+// automation dense enough to overflow the change store.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,59 +44,135 @@ class HabitsTest : public ProductTest {
   }
 };
 
-TEST_F(HabitsTest, ProgramSwitchesReachTheHostsCache) {
-  enum class Route { hostChangeInTheBlock, pendingForTheNextBlock, whileStopped };
+// A program picked by any host's route leaves every host's controls showing the program's
+// values, and the sound is the program's even once the host writes back what it believes.
+TEST_F(HabitsTest, ProgramPicksReachTheHostsControls) {
+  enum class Pick { menuWhileRunning, controllerWhileRunning, automationInTheBlock, whileStopped };
   const struct {
     const char* name;
-    Route route;
-    sb::int32 reportedAt;
-  } cases[] = {
-      {"menu selection: setParamNormalized and the block's change at once", Route::hostChangeInTheBlock, switchAt},
-      {"controller selection while processing runs", Route::pendingForTheNextBlock, 0},
-      {"controller selection while stopped", Route::whileStopped, -1},
+    rh::CacheHabit habit;
+    bool writesBackNextBlock;  // the cached value of every parameter, at sample 0
+  } hosts[] = {
+      {"controls refreshed only by edits and restarts, at once", {false, true}, false},
+      {"the same, writing its cache back with the next block", {false, true}, true},
+      {"output changes read, restarts caught up later, cache written back", {true, false}, true},
+  };
+  const struct {
+    const char* name;
+    Pick pick;
+  } picks[] = {
+      {"preset menu: setParamNormalized and the same point in the next block", Pick::menuWhileRunning},
+      {"setParamNormalized while processing runs", Pick::controllerWhileRunning},
+      {"automation of the program parameter", Pick::automationInTheBlock},
+      {"setParamNormalized while stopped", Pick::whileStopped},
+  };
+  // Two blocks of a sine after the pick, the second carrying the host's write-back.
+  const auto render = [](rh::Instance& i, rh::ProcessBuffers& first, rh::ProcessBuffers& second) {
+    std::vector<float> out;
+    for (rh::ProcessBuffers* b : {&first, &second}) {
+      EXPECT_EQ(process(i, *b), sb::kResultOk);
+      const std::vector<float> o = outputs(*b);
+      out.insert(out.end(), o.begin(), o.end());
+    }
+    return out;
   };
   for (const Edition* e : programEditions) {
-    for (const auto& tc : cases) {
-      SCOPED_TRACE(std::string(e->name) + ": " + tc.name);
-      rh::Instance i = twoPrograms(*e);
-      auto handler = rh::Make<rh::ComponentHandler>();
-      rh::ParameterCache cache(i, handler);
-      if (tc.route != Route::whileStopped) run(i);
-
-      rh::ProcessBuffers b(blockSize);
-      auto& out = b.OutputChanges();
-      const size_t callsBefore = handler->Calls().size();
-      ASSERT_EQ(i.controller->setParamNormalized(programID, 0.5), sb::kResultOk);
-      if (tc.route == Route::hostChangeInTheBlock) b.InputChanges().Add(programID, switchAt, 0.5);
-      if (tc.route != Route::whileStopped) {
-        ASSERT_EQ(process(i, b), sb::kResultOk);
-        EXPECT_EQ(handler->Calls().size(), callsBefore) << "the handler was called from the audio thread";
-        // Every moved control and the program parameter, at the switch's sample.
-        ASSERT_EQ(out.QueueCount(), size_t(controlCount + 1));
-        for (size_t q = 0; q < out.QueueCount(); ++q) {
-          for (const auto& pt : out.Queue(q).Points()) EXPECT_EQ(pt.offset, tc.reportedAt);
-        }
-        cache.Absorb(out);
+    for (const auto& pick : picks) {
+      // The program's sound as a host that sends nothing back hears it.
+      rh::Instance reference = twoPrograms(*e);
+      rh::ProcessBuffers refFirst(blockSize), refSecond(blockSize);
+      if (pick.pick == Pick::automationInTheBlock) {
+        run(reference);
+        refFirst.InputChanges().Add(programID, switchAt, 0.5);
       } else {
-        ASSERT_EQ(handler->Calls().size(), callsBefore + 1);
-        EXPECT_EQ(handler->Calls().back().kind, rh::HandlerCall::Kind::RestartComponent);
-        EXPECT_EQ(handler->Calls().back().number, sv::kParamValuesChanged);
+        reference.controller->setParamNormalized(programID, 0.5);
+        run(reference);
       }
-      cache.Sync();
-      EXPECT_EQ(i.controller->getParamNormalized(programID), 0.5);
-      expectCacheCurrent(i, cache);
+      const std::vector<float> want = render(reference, refFirst, refSecond);
+      const std::vector<double> program1 = values(reference);
 
-      // The host writes back what it believes every parameter holds: the program stays whole.
-      const std::vector<double> program1 = values(i);
-      rh::ProcessBuffers next(blockSize);
-      for (sb::int32 id = 0; id <= sb::int32(programID); ++id) {
-        cache.Touch(sv::ParamID(id), tc.route == Route::whileStopped ? nullptr : &next.InputChanges());
+      for (const auto& host : hosts) {
+        // A host that does not read output changes cannot learn of a switch by automation.
+        if (pick.pick == Pick::automationInTheBlock && !host.habit.readsOutputChanges) continue;
+        SCOPED_TRACE(std::string(e->name) + ": " + host.name + ", " + pick.name);
+        rh::Instance i = twoPrograms(*e);
+        auto handler = rh::Make<rh::ComponentHandler>();
+        rh::ParameterCache cache(i, handler, host.habit);
+        rh::ProcessBuffers first(blockSize), second(blockSize);
+        first.OutputChanges();  // hosts offer a list for the plug-in's reports
+        switch (pick.pick) {
+          case Pick::menuWhileRunning:
+            run(i);
+            rh::PickProgram(i, programID, 0.5, &first.InputChanges());
+            break;
+          case Pick::controllerWhileRunning:
+            run(i);
+            rh::PickProgram(i, programID, 0.5);
+            break;
+          case Pick::automationInTheBlock:
+            run(i);
+            first.InputChanges().Add(programID, switchAt, 0.5);
+            break;
+          case Pick::whileStopped:
+            rh::PickProgram(i, programID, 0.5);
+            run(i);
+            break;
+        }
+        if (pick.pick != Pick::automationInTheBlock) {
+          EXPECT_EQ(values(i), program1) << "in place when setParamNormalized returned";
+          if (host.habit.rereadsInsideRestart) expectCacheCurrent(i, cache);
+        }
+        const size_t callsBefore = handler->Calls().size();
+        EXPECT_EQ(process(i, first), sb::kResultOk);
+        EXPECT_EQ(handler->Calls().size(), callsBefore) << "the handler was called from the audio thread";
+        cache.Absorb(first.OutputChanges());
+        cache.Sync();
+        expectCacheCurrent(i, cache);
+        if (host.writesBackNextBlock) rh::WriteBack(i, cache.Saved(), {false, &second.InputChanges()});
+        EXPECT_EQ(process(i, second), sb::kResultOk);
+        std::vector<float> got = outputs(first);
+        const std::vector<float> o = outputs(second);
+        got.insert(got.end(), o.begin(), o.end());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(values(i), program1);
       }
-      if (tc.route != Route::whileStopped) {
-        ASSERT_EQ(process(i, next), sb::kResultOk);
-      }
-      EXPECT_EQ(values(i), program1);
     }
+  }
+}
+
+// The program switches the audio thread makes still reach a host that reads output changes, at
+// the switch's sample, and never through the handler from the audio thread.
+TEST_F(HabitsTest, AudioThreadSwitchesAreReportedInTheBlock) {
+  for (const Edition* e : programEditions) {
+    SCOPED_TRACE(e->name);
+    rh::Instance i = twoPrograms(*e);
+    auto handler = rh::Make<rh::ComponentHandler>();
+    i.controller->setComponentHandler(handler.Get());
+    run(i);
+    rh::ProcessBuffers b(blockSize);
+    auto& out = b.OutputChanges();
+    b.InputChanges().Add(programID, switchAt, 0.5);
+    ASSERT_EQ(process(i, b), sb::kResultOk);
+    EXPECT_TRUE(handler->Calls().empty());
+    ASSERT_EQ(out.QueueCount(), size_t(controlCount + 1)) << "every moved control and the program";
+    for (size_t q = 0; q < out.QueueCount(); ++q) {
+      for (const auto& pt : out.Queue(q).Points()) {
+        EXPECT_EQ(pt.offset, switchAt);
+        EXPECT_EQ(pt.value, i.controller->getParamNormalized(out.Queue(q).getParameterId()));
+      }
+    }
+    // The same point again (a host's menu pick after the automation) switches nothing, but the
+    // host is told to read every value it may have missed.
+    ASSERT_EQ(i.controller->setParamNormalized(programID, 0.5), sb::kResultOk);
+    ASSERT_EQ(handler->Calls().size(), 1u);
+    EXPECT_EQ(handler->Calls()[0].kind, rh::HandlerCall::Kind::RestartComponent);
+    EXPECT_EQ(handler->Calls()[0].number, sv::kParamValuesChanged);
+    rh::ProcessBuffers again(blockSize);
+    again.OutputChanges();
+    again.InputChanges().Add(programID, 0, 0.5);
+    ASSERT_EQ(process(i, again), sb::kResultOk);
+    EXPECT_EQ(again.OutputChanges().QueueCount(), 0u);
+    i.controller->setComponentHandler(nullptr);
   }
 }
 

@@ -1,5 +1,5 @@
-// Program selection of the product as a host drives it: at once while processing is stopped,
-// at the next block while it runs, and exactly at the sample of a host's program change.
+// Program selection of the product as a host drives it: at once from the controller, whether
+// processing runs or not, and exactly at the sample of a host's program change in a block.
 #include <functional>
 #include <string>
 
@@ -69,15 +69,15 @@ TEST_F(ProgramsTest, SwitchWhileStoppedAppliesAtOnce) {
   }
 }
 
-TEST_F(ProgramsTest, SwitchWhileRunningWaitsForTheNextBlock) {
+TEST_F(ProgramsTest, SwitchWhileRunningAppliesAtOnce) {
   for (const Edition* e : programEditions) {
     SCOPED_TRACE(e->name);
     rh::Instance i = started(*e, blockSize);
     auto* c = i.controller.Get();
     c->setParamNormalized(2, 0.8);
     ASSERT_EQ(c->setParamNormalized(programID, 0.5), sb::kResultOk);
-    EXPECT_EQ(c->getParamNormalized(programID), 0.0) << "pending";
-    EXPECT_NEAR(c->getParamNormalized(2), 0.8, 1e-6);
+    EXPECT_EQ(c->getParamNormalized(programID), 0.5);
+    EXPECT_DOUBLE_EQ(c->getParamNormalized(2), 0.1);
     render(i);
     EXPECT_EQ(c->getParamNormalized(programID), 0.5);
     EXPECT_DOUBLE_EQ(c->getParamNormalized(2), 0.1);
@@ -87,14 +87,14 @@ TEST_F(ProgramsTest, SwitchWhileRunningWaitsForTheNextBlock) {
 TEST_F(ProgramsTest, SwitchLandsOnItsSample) {
   struct switchCase {
     const char* name;
-    bool pending;           // the controller selected program 1 while processing ran
+    bool controller;        // the controller selected program 1 while processing ran
     bool blockChange;       // the block carries a change to program 1 at switchAt
     bool program1Before;    // samples before switchAt sound like program 1
   };
   const switchCase cases[] = {
       {"host change", false, true, false},
-      {"pending, and the block carries the same change", true, true, false},
-      {"pending, block without changes", true, false, true},
+      {"the controller's choice, and the block carries the same change", true, true, true},
+      {"the controller's choice, block without changes", true, false, true},
   };
   for (const Edition* e : programEditions) {
     rh::Instance program0 = drivenProgram0(*e);
@@ -106,7 +106,7 @@ TEST_F(ProgramsTest, SwitchLandsOnItsSample) {
     for (const switchCase& c : cases) {
       SCOPED_TRACE(std::string(e->name) + ", " + c.name);
       rh::Instance i = drivenProgram0(*e);
-      if (c.pending) {
+      if (c.controller) {
         ASSERT_EQ(i.controller->setParamNormalized(programID, 0.5), sb::kResultOk);
       }
       const auto got = render(i, [&](rh::ProcessBuffers& b) {
@@ -122,18 +122,17 @@ TEST_F(ProgramsTest, SwitchLandsOnItsSample) {
   }
 }
 
-TEST_F(ProgramsTest, BlockChangesAroundAPendingSelection) {
+TEST_F(ProgramsTest, BlockChangesAfterAControllerSelection) {
   for (const Edition* e : programEditions) {
     SCOPED_TRACE(e->name);
     rh::Instance i = drivenProgram0(*e);
     auto* c = i.controller.Get();
-    // The block switches to program 2 itself; the pending program 1 waits for a block without
-    // program changes.
+    // The block's own switch to program 2 comes after the controller's choice of program 1.
     ASSERT_EQ(c->setParamNormalized(programID, 0.5), sb::kResultOk);
     render(i, [](rh::ProcessBuffers& b) { b.InputChanges().Add(programID, 50, 1.0); });
     EXPECT_EQ(c->getParamNormalized(programID), 1.0);
     render(i);
-    EXPECT_EQ(c->getParamNormalized(programID), 0.5);
+    EXPECT_EQ(c->getParamNormalized(programID), 1.0);
 
     // A program switch goes before the other changes of its sample: the new drive lands in the
     // new program.
@@ -143,14 +142,6 @@ TEST_F(ProgramsTest, BlockChangesAroundAPendingSelection) {
     EXPECT_DOUBLE_EQ(c->getParamNormalized(2), 0.1);
     render(i, [](rh::ProcessBuffers& b) { b.InputChanges().Add(programID, 0, 0.0); });
     EXPECT_NEAR(c->getParamNormalized(2), 0.25, 1e-6);
-
-    // A state load drops a pending selection.
-    const auto state = i.GetState();
-    ASSERT_TRUE(state.has_value());
-    ASSERT_EQ(c->setParamNormalized(programID, 1.0), sb::kResultOk);
-    ASSERT_FALSE(i.SetState(*state));
-    render(i);
-    EXPECT_EQ(c->getParamNormalized(programID), 0.0);
   }
 }
 

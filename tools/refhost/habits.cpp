@@ -2,11 +2,24 @@
 
 namespace nuvrel::refhost {
 
-ParameterCache::ParameterCache(Instance& instance, Ref<ComponentHandler> handler)
-    : instance_(instance), handler_(std::move(handler)) {
+ParameterCache::ParameterCache(Instance& instance, Ref<ComponentHandler> handler, CacheHabit habit)
+    : instance_(instance), handler_(std::move(handler)), habit_(habit) {
   instance_.controller->setComponentHandler(handler_.Get());
   seenCalls_ = handler_->Calls().size();
   readAll();
+  handler_->SetResponder([this](const HandlerCall& call) { return answer(call); });
+}
+
+ParameterCache::~ParameterCache() { handler_->SetResponder({}); }
+
+sb::tresult ParameterCache::answer(const HandlerCall& call) {
+  if (call.kind == HandlerCall::Kind::PerformEdit) {
+    if (auto it = values_.find(call.id); it != values_.end()) it->second = call.value;
+  }
+  if (habit_.rereadsInsideRestart && call.kind == HandlerCall::Kind::RestartComponent &&
+      (call.number & sv::kParamValuesChanged) != 0)
+    readAll();
+  return sb::kResultOk;
 }
 
 void ParameterCache::readAll() {
@@ -22,6 +35,7 @@ void ParameterCache::readAll() {
 }
 
 void ParameterCache::Absorb(ParameterChanges& out) {
+  if (!habit_.readsOutputChanges) return;
   for (size_t q = 0; q < out.QueueCount(); ++q) {
     ParamValueQueue& queue = out.Queue(q);
     if (queue.Points().empty()) continue;
@@ -56,6 +70,11 @@ void WriteBack(Instance& instance, const std::vector<std::pair<sv::ParamID, doub
     if (route.controller) instance.controller->setParamNormalized(id, v);
     if (route.next != nullptr) route.next->Add(id, 0, v);
   }
+}
+
+void PickProgram(Instance& instance, sv::ParamID programID, double normalized, ParameterChanges* next) {
+  instance.controller->setParamNormalized(programID, normalized);
+  if (next != nullptr) next->Add(programID, 0, normalized);
 }
 
 }  // namespace nuvrel::refhost

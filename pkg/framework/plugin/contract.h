@@ -83,8 +83,8 @@ class StatefulProcessor {
 class FactoryProgramProvider {
  public:
   virtual ~FactoryProgramProvider() = default;
-  // [audio thread] at the start of a block or at a program change's sample while processing
-  // runs; [main thread] while it is stopped. Never on both at once.
+  // [audio thread] at the start of a block or at a program change's sample; [main thread] when
+  // the host chooses a program through the controller. Never on both at once.
   virtual void ApplyFactoryProgram(int32_t index) = 0;
   // [main thread]
   virtual FactoryProgramList FactoryPrograms() = 0;
