@@ -15,6 +15,9 @@ Error New(std::string text) {
   return Error(std::make_shared<const Error::Node>(Error::Node{std::move(text), {}}));
 }
 
+const Error ErrInvalidArgument = New("invalid argument");
+const Error ErrNotImplemented = New("not implemented");
+
 Error WithCauses(std::string text, std::vector<Error> causes) {
   std::erase_if(causes, [](const Error& e) { return !e; });
   return Error(std::make_shared<const Error::Node>(Error::Node{std::move(text), std::move(causes)}));

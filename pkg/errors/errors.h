@@ -10,6 +10,10 @@
 
 namespace nuvrel::errors {
 
+class Error;
+extern const Error ErrInvalidArgument;  // "invalid argument"
+extern const Error ErrNotImplemented;   // "not implemented"
+
 class Error {
  public:
   Error() = default;  // no error

@@ -1,10 +1,8 @@
 #pragma once
 // One plug-in instance behind a component object: the processor, its process context and the
 // host-facing operations the bridge forwards to it.
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -15,16 +13,15 @@
 #include "pkg/errors/errors.h"
 #include "pkg/framework/plugin/contract.h"
 #include "pkg/framework/process/context.h"
+#include "pkg/framework/runtime/instance.h"
 #include "pkg/midi/midi.h"
 
 namespace nuvrel::plugin {
 
 struct componentWrapper;
-struct factoryPrograms;
 
-extern const Error errNilProcessData;   // "process: nil process data"
-extern const Error errNoProcessConfig;  // "process: processing not set up"
-extern const Error errSampleSize;       // "process: host requested an unsupported sample size"
+extern const Error errNilProcessData;  // "process: nil process data"
+extern const Error errSampleSize;      // "process: host requested an unsupported sample size"
 
 // The speaker bits of an audio bus, from its channel count only.
 abi::SpeakerArrangement speakerArrangement(int32_t channels);
@@ -32,19 +29,25 @@ abi::SpeakerArrangement speakerArrangement(int32_t channels);
 uint8_t velocityToMIDI(float velocity);
 std::optional<midi::Event> convertEvent(const abi::Event& e);
 
+// The VST3 face of a runtime instance: every call translated between the binary interface's
+// records and the instance's neutral ones.
 class componentImpl {
  public:
+  explicit componentImpl(std::unique_ptr<runtime::Instance> in);
+  // An instance without factory programs around p (for processors that offer none).
   explicit componentImpl(std::unique_ptr<Processor> p);
   ~componentImpl();
 
   // Lifecycle, buses and setup.
-  Error Initialize();
-  Error Terminate();
+  Error Initialize() { return rt->Initialize(); }
+  Error Terminate() { return rt->Terminate(); }
   Error SetIOMode(int32_t mode);
   int32_t GetBusCount(int32_t mediaType, int32_t direction);
   Error GetBusInfo(int32_t mediaType, int32_t direction, int32_t index, abi::BusInfo* info);
-  Error ActivateBus(int32_t mediaType, int32_t direction, int32_t index, bool state);
-  Error SetActive(bool state);
+  Error ActivateBus(int32_t mediaType, int32_t direction, int32_t index, bool state) {
+    return rt->ActivateBus(mediaType, direction, index, state);
+  }
+  Error SetActive(bool state) { return rt->SetActive(state); }
   Error SetBusArrangements(const abi::SpeakerArrangement* inputs, int32_t numIns,
                            const abi::SpeakerArrangement* outputs, int32_t numOuts);
   Error GetBusArrangement(int32_t direction, int32_t index, abi::SpeakerArrangement* out);
@@ -54,7 +57,7 @@ class componentImpl {
   // The VST3 process-context flags of what the processor reads.
   uint32_t GetProcessContextRequirements();
   Error SetupProcessing(const abi::ProcessSetup* setup);
-  Error SetProcessing(bool state);
+  Error SetProcessing(bool state) { return rt->SetProcessing(state); }
 
   // The audio thread's one call.
   Error Process(abi::ProcessData* data);
@@ -66,90 +69,53 @@ class componentImpl {
   Error GetParamValueByString(uint32_t id, const abi::TChar* text, double* normalized);
   double NormalizedParamToPlain(uint32_t id, double normalized);
   double PlainParamToNormalized(uint32_t id, double plain);
-  double GetParamNormalized(uint32_t id);
-  Error SetParamNormalized(uint32_t id, double value);
+  double GetParamNormalized(uint32_t id) { return rt->Parameter(id); }
+  Error SetParamNormalized(uint32_t id, double value) { return rt->SetParameter(id, value); }
 
   // State.
-  errors::Result<std::vector<uint8_t>> GetState();
-  Error SetState(std::span<const uint8_t> bytes);
+  errors::Result<std::vector<uint8_t>> GetState() { return rt->SaveState(); }
+  Error SetState(std::span<const uint8_t> bytes) { return rt->LoadState(bytes); }
 
-  Processor& processor() { return *proc; }
-  factoryPrograms* programList() { return programs.get(); }
-  process::Context* currentContext() { return processCtx.load(std::memory_order_acquire); }
-  double sampleRate() const;
-  bool isProcessing() const { return processing.load(std::memory_order_acquire); }
+  runtime::Instance& instance() { return *rt; }
+  Processor& processor() { return rt->Processor(); }
+  runtime::FactoryPrograms* programList() { return rt->Programs(); }
+  process::Context* currentContext() { return rt->CurrentContext(); }
+  double sampleRate() const { return rt->SampleRate(); }
+  bool isProcessing() const { return rt->IsProcessing(); }
 
   componentWrapper* wrapper = nullptr;
-  std::unique_ptr<factoryPrograms> programs;
 
  private:
-  friend struct componentWrapper;
-  const bus::Configuration* busConfiguration();
-  void publishContext(std::unique_ptr<process::Context> ctx);
-
-  void mapAudioBuffers(process::Context& ctx, const abi::ProcessData& data);
-  void collectParameterChanges(process::Context& ctx, abi::IParameterChanges* changes);
-  // True when the host gave the point.
-  bool collectPoint(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target, int32_t index);
-  // The last of the queue's points from `from` on that the host gives, if any.
-  void collectLastReadable(process::Context& ctx, abi::IParamValueQueue* queue, param::Parameter* target,
-                           int32_t points, int32_t from);
-  void processSampleAccurate(process::Context& ctx, abi::ProcessData& data);
-  void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group,
-                             abi::IParameterChanges* out);
-  // Tells the host, through the block's output changes, what a program switch moved.
-  void reportMoved(abi::IParameterChanges* out, int32_t offset);
-  void processChunk(process::Context& ctx, abi::ProcessData& data, int32_t start, int32_t end);
-  // Points every piece view at samples [start, end) of the block.
-  void movePieceViews(int32_t start, int32_t end);
-  void collectInputEvents(abi::IEventList* list);
-  void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
-  void sendOutputNotes(process::Context& ctx, abi::IEventList* list, int32_t chunkStart);
-
-  std::unique_ptr<Processor> proc;
-  // Looked up once: the audio thread needs it for every change.
-  AutomationParameterProcessor* automation = nullptr;
-  std::atomic<process::Context*> processCtx{nullptr};
-  // Every context ever published stays owned here until no process call can still use it.
-  std::vector<std::unique_ptr<process::Context>> contexts;
-  std::atomic<int> inProcess{0};
-  std::optional<bus::Configuration> busConfig;
-  std::atomic<uint64_t> sampleRateBits{0};
-  std::atomic<bool> processing{false};
-  int32_t maxBlockSize = 8192;
-  bool terminated = false;
-  std::mutex mu;
-
-  // The lists of views that the pieces of a sample-accurate block move along (the flat lists and
-  // each bus's), and the first sample of each of their channels, list after list. Room for every
-  // channel is given at setup.
-  struct pieceList {
-    std::vector<process::Channel>* list;
-    size_t first;  // its first channel's place in pieceBases
-    size_t count;
+  // What a block reports, into the host's output changes and events.
+  struct hostReports final : runtime::BlockReports {
+    abi::IParameterChanges* changes = nullptr;
+    abi::IEventList* notes = nullptr;
+    void ValueMoved(uint32_t id, int32_t offset, double normalized) override;
+    void NoteSent(const midi::Event& e) override;
   };
-  std::vector<pieceList> pieceLists;
-  std::vector<float*> pieceBases;
-  // The block's queues of known parameters and how many points each keeps; room for the
-  // change store's capacity is given at setup.
-  struct hostQueue {
-    abi::IParamValueQueue* queue;
-    param::Parameter* target;
-    int32_t points;
-  };
-  std::vector<hostQueue> blockQueues;
-  std::vector<int32_t> blockKeep;
-  std::vector<midi::Event> blockEvents;
-  std::vector<midi::Event> outputEvents;
-  std::optional<bus::Info> noteOutputBus;
-  int32_t cSampleOffset = 0;
-  double cValue = 0;
+
+  void collectInputEvents(runtime::Instance::Block& block, abi::IEventList* list);
+
+  std::unique_ptr<runtime::Instance> rt;
+  // The host's buses of one block; room for the layout's buses is given at setup.
+  std::vector<runtime::BusAudio> inputBuses;
+  std::vector<runtime::BusAudio> outputBuses;
+  hostReports reports;
   abi::Event cEvent{};
 };
 
-struct componentWrapper {
+// The instance's registered wrapper, which tells the host through its component handler.
+struct componentWrapper final : runtime::HostNotices {
   std::unique_ptr<componentImpl> component;
   uint64_t id = 0;
+
+  void ValuesChanged() override { notifyParamValuesChanged(); }
+  void EditBegun(uint32_t paramID) override { notifyParamBeginEdit(paramID); }
+  void EditPerformed(uint32_t paramID, double normalized) override { notifyParamPerformEdit(paramID, normalized); }
+  void EditEnded(uint32_t paramID) override { notifyParamEndEdit(paramID); }
+  Error MarkDirty() override { return markEditorDirty(); }
+  void LatencyChanged() override { notifyLatencyChanged(); }
+  void ProgramNamesChanged(int32_t listID) override { notifyProgramListChanged(listID); }
 
   void setComponentHandler(abi::IComponentHandler* handler);
   // A retained handler (release it after use), or none.

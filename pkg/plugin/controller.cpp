@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "bridge/abi/units.h"
-#include "pkg/plugin/programs.h"
 #include "pkg/text/text.h"
 #include "pkg/vst3/errors.h"
 
@@ -54,10 +53,10 @@ struct heldHandler {
 
 }  // namespace
 
-int32_t componentImpl::GetParameterCount() { return proc->GetParameters().Count(); }
+int32_t componentImpl::GetParameterCount() { return rt->Parameters().Count(); }
 
 Error componentImpl::GetParameterInfo(int32_t index, abi::ParameterInfo* info) {
-  const param::Parameter* p = proc->GetParameters().GetByIndex(index);
+  const param::Parameter* p = rt->Parameters().GetByIndex(index);
   if (!p || !info) return vst3::ErrInvalidArgument;
   info->id = p->ID;
   text::putUTF16(info->title, fieldUnits, p->Name);
@@ -71,7 +70,7 @@ Error componentImpl::GetParameterInfo(int32_t index, abi::ParameterInfo* info) {
 }
 
 Error componentImpl::GetParamStringByValue(uint32_t id, double normalized, abi::TChar* out) {
-  const param::Parameter* p = proc->GetParameters().Get(id);
+  const param::Parameter* p = rt->Parameters().Get(id);
   if (!p) return vst3::ErrInvalidArgument;
   const std::string s = p->FormatValue(normalized);
   if (out) text::putUTF16(out, fieldUnits, s);
@@ -80,7 +79,7 @@ Error componentImpl::GetParamStringByValue(uint32_t id, double normalized, abi::
 
 Error componentImpl::GetParamValueByString(uint32_t id, const abi::TChar* in, double* normalized) {
   const std::string s = in ? text::takeUTF16(in, fieldUnits) : std::string();
-  const param::Parameter* p = proc->GetParameters().Get(id);
+  const param::Parameter* p = rt->Parameters().Get(id);
   if (!p || !normalized) return vst3::ErrInvalidArgument;
   auto v = p->ParseValue(s);
   if (!v) return v.error();
@@ -89,28 +88,13 @@ Error componentImpl::GetParamValueByString(uint32_t id, const abi::TChar* in, do
 }
 
 double componentImpl::NormalizedParamToPlain(uint32_t id, double normalized) {
-  const param::Parameter* p = proc->GetParameters().Get(id);
+  const param::Parameter* p = rt->Parameters().Get(id);
   return p ? p->Denormalize(normalized) : normalized;
 }
 
 double componentImpl::PlainParamToNormalized(uint32_t id, double plain) {
-  const param::Parameter* p = proc->GetParameters().Get(id);
+  const param::Parameter* p = rt->Parameters().Get(id);
   return p ? p->Normalize(plain) : plain;
-}
-
-double componentImpl::GetParamNormalized(uint32_t id) { return proc->GetParameters().GetNormalized(id).first; }
-
-Error componentImpl::SetParamNormalized(uint32_t id, double value) {
-  if (programs && id == programs->parameterID()) return programs->selectFromController(value);
-  param::Parameter* p = proc->GetParameters().Get(id);
-  if (!p) return vst3::ErrInvalidArgument;
-  if (!std::isfinite(value)) return {};
-  const double v = std::clamp(value, 0.0, 1.0);
-  const double previous = p->GetNormalized();
-  p->SetNormalized(v);
-  // The host set the value itself, so it is not told back.
-  if (auto* c = dynamic_cast<ControllerParameterProcessor*>(proc.get())) c->ControllerParameterChanged(id, v, previous);
-  return {};
 }
 
 abi::tresult getMidiControllerAssignment(componentImpl& c, int32_t busIndex, int16_t channel, int16_t controller,

@@ -1,6 +1,6 @@
 #pragma once
 // The controller-side host calls that need more than one instance method: the MIDI mapping and
-// the five state calls that move bytes between host streams and the instance.
+// the six state calls that move bytes between host streams and the instance.
 #include <cstdint>
 
 #include "bridge/abi/base.h"
@@ -14,6 +14,8 @@ abi::tresult getMidiControllerAssignment(componentImpl& c, int32_t busIndex, int
 
 Error componentGetState(componentImpl& c, abi::IBStream* stream);
 Error componentSetState(componentImpl& c, abi::IBStream* stream);
+// The controller's copy of the component state: the values only, nothing loaded twice.
+Error controllerSetComponentState(componentImpl& c, abi::IBStream* stream);
 Error controllerGetState(componentImpl& c, abi::IBStream* stream);
 Error controllerSetState(componentImpl& c, abi::IBStream* stream);
 

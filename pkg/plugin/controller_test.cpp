@@ -8,7 +8,9 @@
 #include "pkg/plugin/component.h"
 #include "pkg/plugin/controller.h"
 #include "pkg/plugin/fakehost_test.h"
+#include "pkg/plugin/editor.h"
 #include "pkg/plugin/forward.h"
+#include "pkg/plugin/instances.h"
 #include "pkg/text/text.h"
 #include "pkg/vst3/errors.h"
 
@@ -176,6 +178,38 @@ TEST(ComponentHandlerTest, NotificationsReachTheHandlerAndGiveBackTheirReference
   w.notifyProgramListChanged(1);
   EXPECT_EQ(h.begins.size(), 1u);
   EXPECT_EQ(h.restarts.size(), 1u);
+}
+
+// A processor that keeps its controls on a grid of quarters, as the effect keeps its plain values
+// on 32-bit floats.
+class quantizingProcessor : public framework::BaseProcessor, public ControllerParameterProcessor {
+ public:
+  quantizingProcessor() { Parameters().Add(param::New(0, "Drive").Build()); }
+  void ProcessAudio(process::Context&) override {}
+  void ControllerParameterChanged(uint32_t id, double v, double) override {
+    Parameters().Get(id)->SetNormalized(std::round(v * 4) / 4);
+  }
+};
+
+// The host's copy of an editor's value is the value the parameter holds, not the one the gesture
+// asked for.
+TEST(EditorParametersTest, TheHostLearnsTheValueTheParameterHolds) {
+  auto h = newInstance(std::make_unique<quantizingProcessor>());
+  ASSERT_TRUE(h);
+  fakeHandler host;
+  ASSERT_EQ(EditControllerSetComponentHandler(*h, host.handler()), abi::kResultOk);
+  const EditorParameters params(*h);
+  ASSERT_FALSE(params.BeginEdit(0));
+  ASSERT_FALSE(params.PerformEdit(0, 0.3));
+  ASSERT_FALSE(params.EndEdit(0));
+  EXPECT_EQ(params.Normalized(0), std::make_pair(0.25, true));
+  ASSERT_EQ(host.performs.size(), 1u);
+  EXPECT_EQ(host.performs[0], std::make_pair(0u, 0.25));
+  EXPECT_TRUE(errors::Is(params.PerformEdit(0, nan), vst3::ErrInvalidArgument));
+  EXPECT_TRUE(errors::Is(params.BeginEdit(7), vst3::ErrInvalidArgument));
+  EXPECT_EQ(host.performs.size(), 1u);
+  ReleaseComponent(*h);
+  EXPECT_TRUE(errors::Is(params.PerformEdit(0, 0.5), vst3::ErrInvalidArgument)) << "the instance is gone";
 }
 
 TEST(ComponentHandlerTest, ProgramListChange) {

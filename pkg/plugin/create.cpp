@@ -7,32 +7,19 @@
 #include "pkg/plugin/forward.h"
 #include "pkg/plugin/guard.h"
 #include "pkg/plugin/instances.h"
-#include "pkg/plugin/programs.h"
 
 namespace nuvrel::plugin {
 
 errors::Result<uint64_t> newInstance(std::unique_ptr<Processor> p) {
-  auto* provider = dynamic_cast<FactoryProgramProvider*>(p.get());
-  auto* listChanges = dynamic_cast<ProgramListChangeProcessor*>(p.get());
-  auto* latency = dynamic_cast<LatencyChangeProcessor*>(p.get());
-  auto impl = std::make_unique<componentImpl>(std::move(p));
-  if (provider) {
-    auto programs = newFactoryPrograms(*provider, &impl->processor().GetParameters());
-    if (!programs) {
-      fprintf(stderr, "nuvrel: %s\n", programs.error().Text().c_str());
-      return errors::Fail(programs.error());
-    }
-    impl->programs = std::move(*programs);
+  auto in = runtime::Instance::New(std::move(p));
+  if (!in) {
+    fprintf(stderr, "nuvrel: %s\n", in.error().Text().c_str());
+    return errors::Fail(in.error());
   }
   auto wrapper = std::make_shared<componentWrapper>();
-  componentWrapper* w = wrapper.get();
-  if (impl->programs) {
-    impl->programs->announceMoved = [w] { w->notifyParamValuesChanged(); };
-    if (listChanges) watchNames(*impl->programs, *listChanges, *w);
-  }
-  if (latency) latency->SetLatencyChangeNotifier([w] { w->notifyLatencyChanged(); });
-  impl->wrapper = w;
-  wrapper->component = std::move(impl);
+  (*in)->SetNotices(wrapper.get());
+  wrapper->component = std::make_unique<componentImpl>(std::move(*in));
+  wrapper->component->wrapper = wrapper.get();
   return registerComponent(std::move(wrapper));
 }
 

@@ -4,7 +4,6 @@
 #include "pkg/plugin/controller.h"
 #include "pkg/plugin/forward.h"
 #include "pkg/plugin/forwarding.h"
-#include "pkg/plugin/programs.h"
 #include "pkg/text/text.h"
 
 namespace nuvrel::plugin {
@@ -26,7 +25,7 @@ abi::tresult ComponentGetState(uint64_t h, abi::IBStream* stream) {
 
 abi::tresult EditControllerSetComponentState(uint64_t h, abi::IBStream* stream) {
   return forward("EditControllerSetComponentState", h, F, F,
-                 [&](componentImpl& c) { return result(componentSetState(c, stream)); });
+                 [&](componentImpl& c) { return result(controllerSetComponentState(c, stream)); });
 }
 abi::tresult EditControllerSetState(uint64_t h, abi::IBStream* stream) {
   return forward("EditControllerSetState", h, F, F,
@@ -47,7 +46,7 @@ abi::tresult GetMIDIControllerAssignment(uint64_t h, int32_t bus, int16_t channe
 abi::tresult FactoryProgramListInfo(uint64_t h, int32_t index, abi::ProgramListInfo* info) {
   if (index != 0 || !info) return abi::kInvalidArgument;
   return forward("FactoryProgramListInfo", h, F, F, [&](componentImpl& c) {
-    const factoryPrograms* p = c.programList();
+    const runtime::FactoryPrograms* p = c.programList();
     if (!p) return F;
     std::memset(info, 0, sizeof *info);
     info->id = p->list.ID;
@@ -60,7 +59,7 @@ abi::tresult FactoryProgramListInfo(uint64_t h, int32_t index, abi::ProgramListI
 abi::tresult FactoryProgramUnitInfo(uint64_t h, int32_t index, abi::UnitInfo* info) {
   if (index != 0 || !info) return abi::kInvalidArgument;
   return forward("FactoryProgramUnitInfo", h, F, F, [&](componentImpl& c) {
-    const factoryPrograms* p = c.programList();
+    const runtime::FactoryPrograms* p = c.programList();
     if (!p) return F;
     info->id = 0;
     info->parentUnitId = abi::kNoParentUnitId;
@@ -73,7 +72,7 @@ abi::tresult FactoryProgramUnitInfo(uint64_t h, int32_t index, abi::UnitInfo* in
 abi::tresult FactoryProgramName(uint64_t h, int32_t listID, int32_t index, abi::TChar* name) {
   if (!name) return abi::kInvalidArgument;
   return forward("FactoryProgramName", h, F, F, [&](componentImpl& c) {
-    const factoryPrograms* p = c.programList();
+    const runtime::FactoryPrograms* p = c.programList();
     if (!p || listID != p->list.ID || index < 0 || index >= p->count()) return F;
     text::putUTF16(name, fieldUnits, p->name(index));
     return Ok;

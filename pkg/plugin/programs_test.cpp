@@ -1,4 +1,4 @@
-#include "pkg/plugin/programs.h"
+#include "pkg/framework/runtime/programs.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST(NewFactoryProgramsTest, RefusesBrokenLists) {
   for (const tc& c : cases) {
     programProcessor p;
     c.edit(p.list);
-    auto got = newFactoryPrograms(p, &p.Parameters());
+    auto got = runtime::NewFactoryPrograms(p, &p.Parameters());
     ASSERT_FALSE(got) << c.name;
     EXPECT_EQ(got.error().Text(), c.text) << c.name;
     EXPECT_TRUE(errors::Is(got.error(), vst3::ErrInvalidArgument)) << c.name;
@@ -69,20 +69,20 @@ TEST(NewFactoryProgramsTest, RefusesBrokenLists) {
 
   programProcessor taken;
   taken.list.ParameterID = 0;
-  auto got = newFactoryPrograms(taken, &taken.Parameters());
+  auto got = runtime::NewFactoryPrograms(taken, &taken.Parameters());
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().Text().rfind("register factory program parameter: ", 0), 0u) << got.error().Text();
   EXPECT_TRUE(errors::Is(got.error(), param::ErrDuplicateID));
 
   programProcessor p;
-  EXPECT_EQ(newFactoryPrograms(p, nullptr).error().Text(), "invalid factory program list: invalid argument");
+  EXPECT_EQ(runtime::NewFactoryPrograms(p, nullptr).error().Text(), "invalid factory program list: invalid argument");
   EXPECT_EQ(p.Parameters().Count(), 1);
 }
 
 TEST(NewFactoryProgramsTest, ProgramParameter) {
   programProcessor p;
   p.list.DefaultIndex = 2;
-  auto got = newFactoryPrograms(p, &p.Parameters());
+  auto got = runtime::NewFactoryPrograms(p, &p.Parameters());
   ASSERT_TRUE(got) << got.error().Text();
   ASSERT_EQ(p.Parameters().Count(), 2);
   const param::Parameter* q = p.Parameters().GetByIndex(1);
@@ -115,7 +115,7 @@ class ProgramsTest : public ::testing::Test {
 
   fakeHandler host;  // outlives the instance, which gives back its reference on release
   uint64_t handle = 0;
-  factoryPrograms* programs = nullptr;
+  runtime::FactoryPrograms* programs = nullptr;
 };
 
 TEST_F(ProgramsTest, UnitInfoAnswers) {

@@ -1,28 +1,14 @@
-// State transfer: the instance's state as bytes through a fresh state manager, and the host
-// calls that move those bytes in and out of the host's streams.
+// State transfer: the host calls that move the instance's state bytes in and out of the host's
+// streams.
 #include <vector>
 
 #include "pkg/framework/state/io.h"
-#include "pkg/framework/state/manager.h"
 #include "pkg/plugin/controller.h"
-#include "pkg/plugin/programs.h"
 #include "pkg/vst3/stream.h"
 
 namespace nuvrel::plugin {
 
 namespace {
-
-const Error errNoProcessor = errors::New("component has no processor");
-
-// A manager for one save or load, with the processor's own block when it keeps one.
-state::Manager managerFor(Processor& p) {
-  state::Manager m = state::NewManager(&p.GetParameters());
-  if (auto* s = dynamic_cast<StatefulProcessor*>(&p)) {
-    m.SetCustomSaveFunc([s](state::Writer& w) { return s->SaveCustomState(w); });
-    m.SetCustomLoadFunc([s](state::Reader& r) { return s->LoadCustomState(r); });
-  }
-  return m;
-}
 
 // The wrapper answers a nil stream with vst3::ErrNilStream.
 Error writeAll(abi::IBStream* stream, const std::vector<uint8_t>& bytes) {
@@ -33,24 +19,6 @@ errors::Result<std::vector<uint8_t>> readAll(abi::IBStream* stream) { return vst
 
 }  // namespace
 
-errors::Result<std::vector<uint8_t>> componentImpl::GetState() {
-  if (!proc) return errors::Fail(errors::Wrap("get component state", errNoProcessor));
-  state::MemoryWriter w;
-  if (Error err = managerFor(*proc).Save(w)) return errors::Fail(errors::Wrap("get component state", err));
-  return w.Take();
-}
-
-Error componentImpl::SetState(std::span<const uint8_t> bytes) {
-  if (!proc) return errors::Wrap("set component state", errNoProcessor);
-  state::MemoryReader r(bytes);
-  if (Error err = managerFor(*proc).Load(r)) return errors::Wrap("set component state", err);
-  if (programs) {
-    programs->dropPending();
-    if (programs->refresh) programs->refresh();
-  }
-  return {};
-}
-
 Error componentGetState(componentImpl& c, abi::IBStream* stream) {
   auto bytes = c.GetState();
   if (!bytes) return bytes.error();
@@ -60,11 +28,13 @@ Error componentGetState(componentImpl& c, abi::IBStream* stream) {
 Error componentSetState(componentImpl& c, abi::IBStream* stream) {
   auto bytes = readAll(stream);
   if (!bytes) return bytes.error();
-  auto* latency = dynamic_cast<LatencyChangeProcessor*>(&c.processor());
-  const int32_t before = latency ? c.processor().GetLatencySamples() : 0;
-  if (Error err = c.SetState(*bytes)) return err;
-  if (latency && c.processor().GetLatencySamples() != before && c.wrapper) c.wrapper->notifyLatencyChanged();
-  return {};
+  return c.SetState(*bytes);
+}
+
+Error controllerSetComponentState(componentImpl& c, abi::IBStream* stream) {
+  auto bytes = readAll(stream);
+  if (!bytes) return bytes.error();
+  return c.instance().LoadStateValues(*bytes);
 }
 
 Error controllerGetState(componentImpl& c, abi::IBStream* stream) {

@@ -7,7 +7,7 @@
 #include "pkg/plugin/fakehost_test.h"
 #include "pkg/plugin/forward.h"
 #include "pkg/plugin/instances.h"
-#include "pkg/plugin/programs.h"
+#include "pkg/framework/runtime/programs.h"
 #include "pkg/vst3/errors.h"
 
 namespace nuvrel::plugin {
@@ -35,6 +35,7 @@ class statefulProcessor : public framework::BaseProcessor,
     return w.Write(b);
   }
   Error LoadCustomState(state::Reader& r) override {
+    loads++;
     uint8_t b[1];
     if (Error err = state::ReadFull(r, b)) return err;
     latency = b[0];
@@ -51,6 +52,7 @@ class statefulProcessor : public framework::BaseProcessor,
 
   uint8_t latency = 0;
   int saves = 0;
+  int loads = 0;
   int listReads = 0;
 };
 
@@ -201,7 +203,7 @@ TEST_F(StateTest, LatencyChangeIsReported) {
 
 TEST_F(StateTest, LoadDropsAPendingProgramAndRereadsNames) {
   statefulProcessor* p = create<statefulProcessor>();
-  factoryPrograms* programs = impl().programList();
+  runtime::FactoryPrograms* programs = impl().programList();
   ASSERT_TRUE(programs);
   // A block's change that found the main thread switching.
   programs->switching.store(true);
@@ -215,6 +217,39 @@ TEST_F(StateTest, LoadDropsAPendingProgramAndRereadsNames) {
   ASSERT_FALSE(impl().SetState(*bytes));
   EXPECT_EQ(programs->pending.load(), 0);
   EXPECT_EQ(p->listReads, reads + 1);
+}
+
+// Hosts hand one state to the component and then the same state to the controller; with both
+// sides in one instance the second takes the values only: nothing is loaded, marked or told twice.
+TEST_F(StateTest, TheControllersCopyOfAStateLoadsOnce) {
+  statefulProcessor* p = create<statefulProcessor>();
+  ASSERT_EQ(EditControllerSetComponentHandler(last(), host.handler()), abi::kResultOk);
+  p->latency = 9;
+  ASSERT_EQ(EditControllerSetParamNormalized(last(), 0, 0.25), abi::kResultOk);
+  fakeStream s;
+  ASSERT_EQ(ComponentGetState(last(), s.stream()), abi::kResultOk);
+  p->latency = 0;
+  ASSERT_EQ(EditControllerSetParamNormalized(last(), 0, 0.75), abi::kResultOk);
+
+  s.rewind();
+  ASSERT_EQ(ComponentSetState(last(), s.stream()), abi::kResultOk);
+  s.rewind();
+  ASSERT_EQ(EditControllerSetComponentState(last(), s.stream()), abi::kResultOk);
+  EXPECT_EQ(p->loads, 1);
+  EXPECT_EQ(p->latency, 9);
+  EXPECT_EQ(EditControllerGetParamNormalized(last(), 0), 0.25);
+  EXPECT_EQ(host.restarts, std::vector<int32_t>{abi::kLatencyChanged});
+
+  // On its own it still brings the values, and refuses what is no state.
+  ASSERT_EQ(EditControllerSetParamNormalized(last(), 0, 0.75), abi::kResultOk);
+  s.rewind();
+  ASSERT_EQ(EditControllerSetComponentState(last(), s.stream()), abi::kResultOk);
+  EXPECT_EQ(EditControllerGetParamNormalized(last(), 0), 0.25);
+  fakeStream junk;
+  junk.data = {'x', 'y'};
+  EXPECT_EQ(EditControllerSetComponentState(last(), junk.stream()), abi::kResultFalse);
+  EXPECT_EQ(EditControllerGetParamNormalized(last(), 0), 0.25);
+  EXPECT_EQ(p->loads, 1);
 }
 
 TEST_F(StateTest, EditorStateGoesThroughTheController) {

@@ -118,39 +118,19 @@ std::pair<double, bool> EditorParameters::Normalized(uint32_t id) const {
   return c->processor().GetParameters().GetNormalized(id);
 }
 
-namespace {
-
-// The instance's wrapper when it holds parameter id.
-componentWrapper* editable(uint64_t instance, uint32_t id) {
-  componentWrapper* w = getComponent(instance);
-  if (!w || !w->component || !w->component->processor().GetParameters().Get(id)) return nullptr;
-  return w;
-}
-
-}  // namespace
-
 Error EditorParameters::BeginEdit(uint32_t id) const {
-  componentWrapper* w = editable(instance, id);
-  if (!w) return vst3::ErrInvalidArgument;
-  w->notifyParamBeginEdit(id);
-  return {};
+  componentImpl* c = findInstance(instance);
+  return c ? c->instance().BeginEdit(id) : vst3::ErrInvalidArgument;
 }
 
 Error EditorParameters::PerformEdit(uint32_t id, double normalized) const {
-  componentWrapper* w = editable(instance, id);
-  if (!w || !std::isfinite(normalized)) return vst3::ErrInvalidArgument;
-  const double v = std::clamp(normalized, 0.0, 1.0);
-  // A refused value is not reported to the host as an edit.
-  if (Error err = w->component->SetParamNormalized(id, v)) return err;
-  w->notifyParamPerformEdit(id, v);
-  return {};
+  componentImpl* c = findInstance(instance);
+  return c ? c->instance().PerformEdit(id, normalized) : vst3::ErrInvalidArgument;
 }
 
 Error EditorParameters::EndEdit(uint32_t id) const {
-  componentWrapper* w = editable(instance, id);
-  if (!w) return vst3::ErrInvalidArgument;
-  w->notifyParamEndEdit(id);
-  return {};
+  componentImpl* c = findInstance(instance);
+  return c ? c->instance().EndEdit(id) : vst3::ErrInvalidArgument;
 }
 
 Error EditorContext::RequestResize(EditorSize size) const {
@@ -307,8 +287,8 @@ uint64_t EditControllerCreateView(uint64_t component, abi::IPlugView* native, ui
       return live->startTimer(interval, std::move(tick), self);
     };
     b->context.markDirty = [component]() -> Error {
-      componentWrapper* w = getComponent(component);
-      return w ? w->markEditorDirty() : vst3::ErrNotImplemented;
+      componentImpl* c = findInstance(component);
+      return c ? c->instance().MarkDirty() : vst3::ErrNotImplemented;
     };
 
     b->view = provider->CreateEditor(b->context);

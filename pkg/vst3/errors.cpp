@@ -2,8 +2,6 @@
 
 namespace nuvrel::vst3 {
 
-const errors::Error ErrNotImplemented = errors::New("not implemented");
-const errors::Error ErrInvalidArgument = errors::New("invalid argument");
 const errors::Error ErrNilStream = errors::New("nil stream");
 const errors::Error ErrShortRead = errors::New("short read");
 const errors::Error ErrInvalidLength = errors::New("invalid length");

@@ -6,8 +6,9 @@
 
 namespace nuvrel::vst3 {
 
-extern const errors::Error ErrNotImplemented;   // -1 "not implemented"
-extern const errors::Error ErrInvalidArgument;  // -2 "invalid argument"
+// -1 and -2 are the framework's own kinds, which the runtime answers too.
+inline const errors::Error& ErrNotImplemented = errors::ErrNotImplemented;    // -1 "not implemented"
+inline const errors::Error& ErrInvalidArgument = errors::ErrInvalidArgument;  // -2 "invalid argument"
 extern const errors::Error ErrNilStream;        // -3 "nil stream"
 extern const errors::Error ErrShortRead;        // -4 "short read"
 extern const errors::Error ErrInvalidLength;    // -5 "invalid length"

@@ -49,15 +49,19 @@ class StateTest : public ProductTest {
     EXPECT_EQ(outputs(ba), outputs(bb));
   }
 
-  // The three host calls that load a state from a stream.
+  // The three host calls that load a state from a stream. The controller's copy of the
+  // component state brings the values only: the component side loads the effect's own block.
   struct entry {
     const char* name;
     std::function<sb::tresult(rh::Instance&, sb::IBStream*)> load;
+    bool ownBlock;
   };
   static inline const entry entries[] = {
-      {"IComponent::setState", [](rh::Instance& i, sb::IBStream* s) { return i.component->setState(s); }},
-      {"setComponentState", [](rh::Instance& i, sb::IBStream* s) { return i.controller->setComponentState(s); }},
-      {"IEditController::setState", [](rh::Instance& i, sb::IBStream* s) { return i.controller->setState(s); }},
+      {"IComponent::setState", [](rh::Instance& i, sb::IBStream* s) { return i.component->setState(s); }, true},
+      {"setComponentState", [](rh::Instance& i, sb::IBStream* s) { return i.controller->setComponentState(s); },
+       false},
+      {"IEditController::setState", [](rh::Instance& i, sb::IBStream* s) { return i.controller->setState(s); },
+       true},
   };
 };
 
@@ -108,10 +112,19 @@ TEST_F(StateTest, ControllerStateIsTheComponentState) {
 
     for (const entry& en : entries) {
       rh::Instance b = prepared(e);
+      const auto fresh = saved(b);
       auto stream = rh::Make<rh::MemoryStream>(bytes);
       ASSERT_EQ(en.load(b, stream.Get()), sb::kResultOk) << en.name;
       EXPECT_EQ(values(b), values(a)) << en.name;
-      EXPECT_EQ(saved(b), bytes) << en.name;
+      const auto got = saved(b);
+      const size_t block = customBlockSize(e);
+      EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end() - std::ptrdiff_t(block)),
+                std::vector<uint8_t>(bytes.begin(), bytes.end() - std::ptrdiff_t(block)))
+          << en.name;
+      const auto& blockFrom = en.ownBlock ? bytes : fresh;
+      EXPECT_EQ(std::vector<uint8_t>(got.end() - std::ptrdiff_t(block), got.end()),
+                std::vector<uint8_t>(blockFrom.end() - std::ptrdiff_t(block), blockFrom.end()))
+          << en.name;
     }
   }
 }

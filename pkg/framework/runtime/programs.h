@@ -14,10 +14,11 @@
 #include "pkg/framework/param/param.h"
 #include "pkg/framework/plugin/contract.h"
 #include "pkg/framework/process/context.h"
+#include "pkg/framework/runtime/notices.h"
 
-namespace nuvrel::plugin {
+namespace nuvrel::runtime {
 
-struct factoryPrograms {
+struct FactoryPrograms {
   using nameList = std::vector<std::string>;
 
   // The current names; replaced as a whole.
@@ -26,7 +27,7 @@ struct factoryPrograms {
   std::vector<std::unique_ptr<const nameList>> allNames;
   std::mutex namesMu;  // serializes publishers only
   std::function<void()> refresh;
-  FactoryProgramList list;
+  plugin::FactoryProgramList list;
   param::Parameter* parameter = nullptr;
   std::function<void(int32_t)> apply;
   // Held by the one thread that switches: the main thread waits for it, the audio thread never.
@@ -56,7 +57,7 @@ struct factoryPrograms {
   // [main thread] The host chose a program through the controller: the program's values are in
   // place when this returns, processing or not, and the host is told to read them again
   // (also when the audio thread switched to this program and the host was not told yet).
-  Error selectFromController(double normalized);
+  errors::Error selectFromController(double normalized);
   // [audio thread] A block's change to program index at its sample; `report` runs while the
   // switch is held, to tell the host what moved. True when it switched.
   template <class Report>
@@ -80,7 +81,7 @@ struct factoryPrograms {
 };
 
 template <class Report>
-bool factoryPrograms::applyFromBlock(int32_t index, Report&& report) {
+bool FactoryPrograms::applyFromBlock(int32_t index, Report&& report) {
   if (switching.exchange(true, std::memory_order_acquire)) {
     pending.store(index + 1, std::memory_order_release);
     return false;
@@ -95,7 +96,7 @@ bool factoryPrograms::applyFromBlock(int32_t index, Report&& report) {
 }
 
 template <class Report>
-bool factoryPrograms::applyPending(std::span<const process::ParameterChange> changes, Report&& report) {
+bool FactoryPrograms::applyPending(std::span<const process::ParameterChange> changes, Report&& report) {
   int32_t want = pending.load(std::memory_order_acquire);
   if (want == 0) return false;
   for (const process::ParameterChange& c : changes) {
@@ -108,12 +109,11 @@ bool factoryPrograms::applyPending(std::span<const process::ParameterChange> cha
   return applyFromBlock(want - 1, report);
 }
 
-struct componentWrapper;
 // Keeps the names current for a processor that can change them, telling the host.
-void watchNames(factoryPrograms& programs, ProgramListChangeProcessor& processor, componentWrapper& wrapper);
+void watchNames(FactoryPrograms& programs, plugin::ProgramListChangeProcessor& processor, HostNotices& notices);
 
 // Reads the provider's list, builds and registers the program-change parameter.
-errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgramProvider& provider,
-                                                                     param::Registry* registry);
+errors::Result<std::unique_ptr<FactoryPrograms>> NewFactoryPrograms(plugin::FactoryProgramProvider& provider,
+                                                                    param::Registry* registry);
 
-}  // namespace nuvrel::plugin
+}  // namespace nuvrel::runtime

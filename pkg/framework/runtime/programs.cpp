@@ -1,6 +1,6 @@
 // The factory program list: its program-change parameter, the names the host sees, and program
 // switches from the controller and from the blocks.
-#include "pkg/plugin/programs.h"
+#include "pkg/framework/runtime/programs.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,47 +8,45 @@
 #include <limits>
 #include <thread>
 
-#include "pkg/plugin/component.h"
 #include "pkg/text/text.h"
-#include "pkg/vst3/errors.h"
 
-namespace nuvrel::plugin {
+namespace nuvrel::runtime {
 
 namespace {
 
-Error validate(const FactoryProgramList& list, const param::Registry* registry) {
+errors::Error validate(const plugin::FactoryProgramList& list, const param::Registry* registry) {
   const size_t n = list.Names.size();
   if (!registry || list.ID < 0 || list.Name.empty() || n > size_t(std::numeric_limits<int32_t>::max()) ||
       list.DefaultIndex < 0 || size_t(list.DefaultIndex) >= n)
-    return errors::Wrap("invalid factory program list", vst3::ErrInvalidArgument);
+    return errors::Wrap("invalid factory program list", errors::ErrInvalidArgument);
   for (size_t i = 0; i < n; ++i) {
     if (list.Names[i].empty())
-      return errors::Wrap(text::Sprintf("empty name for factory program %d", int(i)), vst3::ErrInvalidArgument);
+      return errors::Wrap(text::Sprintf("empty name for factory program %d", int(i)), errors::ErrInvalidArgument);
   }
   return {};
 }
 
 }  // namespace
 
-void factoryPrograms::publishNames(nameList next) {
+void FactoryPrograms::publishNames(nameList next) {
   std::lock_guard lock(namesMu);
   auto copy = std::make_unique<const nameList>(std::move(next));
   names.store(copy.get(), std::memory_order_release);
   allNames.push_back(std::move(copy));
 }
 
-std::string factoryPrograms::name(int32_t index) const {
+std::string FactoryPrograms::name(int32_t index) const {
   const nameList& current = currentNames();
   if (index < 0 || size_t(index) >= current.size()) return "Unknown";
   return current[size_t(index)];
 }
 
-std::optional<int32_t> factoryPrograms::index(double normalized) const {
+std::optional<int32_t> FactoryPrograms::index(double normalized) const {
   if (!std::isfinite(normalized)) return std::nullopt;
   return int32_t(parameter->Denormalize(normalized));
 }
 
-bool factoryPrograms::applyIndex(int32_t index) {
+bool FactoryPrograms::applyIndex(int32_t index) {
   if (index == int32_t(parameter->GetPlain())) return false;
   const size_t n = std::min(size_t(registry->Count()), valuesBefore.size());
   for (size_t i = 0; i < n; ++i)
@@ -64,9 +62,9 @@ bool factoryPrograms::applyIndex(int32_t index) {
   return true;
 }
 
-Error factoryPrograms::selectFromController(double normalized) {
+errors::Error FactoryPrograms::selectFromController(double normalized) {
   const auto idx = index(normalized);
-  if (!idx) return vst3::ErrInvalidArgument;
+  if (!idx) return errors::ErrInvalidArgument;
   // The audio thread holds the switch only for the length of one; it never waits for us.
   while (switching.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
   // A change the audio thread left pending came before this choice.
@@ -79,13 +77,13 @@ Error factoryPrograms::selectFromController(double normalized) {
   return {};
 }
 
-errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgramProvider& provider,
+errors::Result<std::unique_ptr<FactoryPrograms>> NewFactoryPrograms(plugin::FactoryProgramProvider& provider,
                                                                      param::Registry* registry) {
-  FactoryProgramList list = provider.FactoryPrograms();
-  if (Error err = validate(list, registry)) return errors::Fail(err);
+  plugin::FactoryProgramList list = provider.FactoryPrograms();
+  if (errors::Error err = validate(list, registry)) return errors::Fail(err);
 
-  auto programs = std::make_unique<factoryPrograms>();
-  factoryPrograms* fp = programs.get();
+  auto programs = std::make_unique<FactoryPrograms>();
+  FactoryPrograms* fp = programs.get();
   fp->publishNames(list.Names);
 
   std::vector<param::ChoiceOption> options;
@@ -93,10 +91,10 @@ errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgr
   for (size_t i = 0; i < list.Names.size(); ++i) options.push_back({double(i), list.Names[i], {}});
   param::Builder b = param::Choice(list.ParameterID, "Program", std::move(options));
   b.Default(double(list.DefaultIndex)).AddFlags(param::IsProgramChange);
-  if (dynamic_cast<ProgramListChangeProcessor*>(&provider)) {
+  if (dynamic_cast<plugin::ProgramListChangeProcessor*>(&provider)) {
     b.Formatter([fp](double plain) { return fp->name(int32_t(std::trunc(plain))); },
                 [fp](const std::string& s) -> errors::Result<double> {
-                  const factoryPrograms::nameList& current = fp->currentNames();
+                  const FactoryPrograms::nameList& current = fp->currentNames();
                   for (size_t i = 0; i < current.size(); ++i)
                     if (text::EqualFold(s, current[i])) return double(i);
                   return errors::Fail(errors::WithCause(param::ErrUnknownOption.Text() + ": " + s, param::ErrUnknownOption));
@@ -104,7 +102,7 @@ errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgr
   }
   auto [parameter, buildErr] = b.TryBuild();
   if (buildErr) return errors::Fail(errors::Wrap("register factory program parameter", buildErr));
-  if (Error err = registry->Add({parameter})) return errors::Fail(errors::Wrap("register factory program parameter", err));
+  if (errors::Error err = registry->Add({parameter})) return errors::Fail(errors::Wrap("register factory program parameter", err));
 
   fp->list = std::move(list);
   fp->parameter = parameter.get();
@@ -115,21 +113,21 @@ errors::Result<std::unique_ptr<factoryPrograms>> newFactoryPrograms(FactoryProgr
   return programs;
 }
 
-void watchNames(factoryPrograms& programs, ProgramListChangeProcessor& processor, componentWrapper& wrapper) {
-  auto* provider = dynamic_cast<FactoryProgramProvider*>(&processor);
+void watchNames(FactoryPrograms& programs, plugin::ProgramListChangeProcessor& processor, HostNotices& notices) {
+  auto* provider = dynamic_cast<plugin::FactoryProgramProvider*>(&processor);
   if (!provider) return;
-  programs.refresh = [&programs, provider, &wrapper] {
-    const FactoryProgramList next = provider->FactoryPrograms();
-    const FactoryProgramList& fixed = programs.list;
+  programs.refresh = [&programs, provider, &notices] {
+    const plugin::FactoryProgramList next = provider->FactoryPrograms();
+    const plugin::FactoryProgramList& fixed = programs.list;
     if (next.ID != fixed.ID || next.ParameterID != fixed.ParameterID || next.Names.size() != fixed.Names.size())
       return;
     for (const std::string& n : next.Names)
       if (n.empty()) return;
     if (next.Names == programs.currentNames()) return;
     programs.publishNames(next.Names);
-    wrapper.notifyProgramListChanged(fixed.ID);
+    notices.ProgramNamesChanged(fixed.ID);
   };
   processor.SetProgramListChangeNotifier([&programs] { programs.refresh(); });
 }
 
-}  // namespace nuvrel::plugin
+}  // namespace nuvrel::runtime
