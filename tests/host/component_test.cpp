@@ -117,7 +117,9 @@ TEST_F(ComponentTest, SetupInitializesAtTheHostRate) {
 }
 
 // A block size whose buffers the machine cannot hold fails that setup only.
-TEST_F(ComponentTest, SetupTooLargeForMemoryKeepsTheLastBlockSize) {
+// Nothing of a block's size is kept in advance, so even the largest block size a host can name
+// sets up within a tight address space, and a later setup without a size keeps it.
+TEST_F(ComponentTest, SetupOfTheLargestBlockSizeTakesNoMemoryForIt) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "sanitizers need the address space this test takes away";
 #endif
@@ -136,11 +138,11 @@ TEST_F(ComponentTest, SetupTooLargeForMemoryKeepsTheLastBlockSize) {
   sv::ProcessSetup huge{sv::kRealtime, sv::kSample32, 2147483647, 48000};
   const sb::tresult r = echo.processor->setupProcessing(huge);
   setrlimit(RLIMIT_AS, &old);
-  EXPECT_EQ(r, sb::kResultFalse);
+  EXPECT_EQ(r, sb::kResultOk);
 
   sv::ProcessSetup keep{sv::kRealtime, sv::kSample32, 0, 44100};
   EXPECT_EQ(echo.processor->setupProcessing(keep), sb::kResultOk);
-  EXPECT_EQ(journal().lastMaxBlockSize, 8192);
+  EXPECT_EQ(journal().lastMaxBlockSize, 2147483647);
 }
 
 TEST_F(ComponentTest, SampleAccurateChangesCutTheBlock) {

@@ -22,7 +22,6 @@ const Error ErrInvalidStepCount = errors::New("invalid step count");
 // The audio thread reads and writes these; a hidden lock there would be a priority hazard.
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 static_assert(std::atomic<double>::is_always_lock_free);
-static_assert(std::atomic<Smoother*>::is_always_lock_free);
 
 namespace {
 
@@ -72,29 +71,12 @@ errors::Result<double> parseNumber(const std::string& s) {
 
 }  // namespace
 
-// ---- Smoother ----
-
-void Smoother::SetTarget(double target) {
-  if (!std::isfinite(target)) return;
-  if (std::abs(target - target_.load(std::memory_order_acquire)) < threshold_.load(std::memory_order_relaxed)) return;
-  target_.store(target, std::memory_order_release);
-  smoothing_.store(true, std::memory_order_release);
-}
-
-void Smoother::Reset(double value) {
-  if (!std::isfinite(value)) return;
-  target_.store(value, std::memory_order_release);
-  current_.store(value, std::memory_order_release);
-  smoothing_.store(false, std::memory_order_release);
-}
-
 // ---- Parameter ----
 
 void Parameter::SetNormalized(double v) {
   if (!std::isfinite(v)) return;
   v = clampUnit(v);
   value_.store(std::bit_cast<uint64_t>(v), std::memory_order_release);
-  if (Smoother* s = smoother_.load(std::memory_order_acquire)) s->SetTarget(Denormalize(v));
 }
 
 void Parameter::SetPlain(double p) {
@@ -143,13 +125,6 @@ errors::Result<double> Parameter::ParseValue(const std::string& s) const {
   auto plain = parseFunc_ ? parseFunc_(s) : parseNumber(s);
   if (!plain) return errors::Fail(plain.error());
   return Normalize(*plain);
-}
-
-void Parameter::AttachSmoother(std::shared_ptr<Smoother> s) {
-  std::lock_guard lock(smootherMu_);
-  Smoother* raw = s.get();
-  if (s) smoothers_.push_back(std::move(s));
-  smoother_.store(raw, std::memory_order_release);
 }
 
 // ---- Builder ----

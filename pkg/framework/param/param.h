@@ -39,36 +39,6 @@ inline constexpr uint32_t IsBypass = 0x10000;
 using FormatFunc = std::function<std::string(double plain)>;
 using ParseFunc = std::function<errors::Result<double>(const std::string& text)>;
 
-enum SmoothingType { LinearSmoothing = 0, ExponentialSmoothing = 1, LogarithmicSmoothing = 2 };
-
-// An optional per-parameter ramp towards the latest target. Every field is atomic so the
-// target may be set from any thread while another one reads it.
-class Smoother {
- public:
-  explicit Smoother(SmoothingType type = LinearSmoothing, double threshold = 0, double rate = 0)
-      : smoothingType_(type), rate_(rate), threshold_(threshold) {}
-
-  // Ignores non-finite targets and moves smaller than the threshold.
-  void SetTarget(double target);
-  // Jumps to value without a ramp.
-  void Reset(double value);
-
-  SmoothingType Type() const { return smoothingType_; }
-  double Target() const { return target_.load(std::memory_order_acquire); }
-  double Current() const { return current_.load(std::memory_order_acquire); }
-  double Rate() const { return rate_.load(std::memory_order_relaxed); }
-  double Threshold() const { return threshold_.load(std::memory_order_relaxed); }
-  bool IsSmoothing() const { return smoothing_.load(std::memory_order_acquire); }
-
- private:
-  SmoothingType smoothingType_;
-  std::atomic<double> target_{0};
-  std::atomic<double> current_{0};
-  std::atomic<double> rate_;
-  std::atomic<double> threshold_;
-  std::atomic<bool> smoothing_{false};
-};
-
 class Parameter {
  public:
   uint32_t ID = 0;
@@ -97,20 +67,12 @@ class Parameter {
   std::string FormatValue(double normalized) const;
   errors::Result<double> ParseValue(const std::string& text) const;
 
-  // The smoother stays alive for the parameter's life even after another one replaces it,
-  // so the audio thread may keep using the one it loaded.
-  void AttachSmoother(std::shared_ptr<Smoother> s);
-  Smoother* GetSmoother() const { return smoother_.load(std::memory_order_acquire); }
-
   double LogarithmicFactor() const { return logarithmicFactor_; }
 
  private:
   friend class Builder;
 
   std::atomic<uint64_t> value_{0};
-  std::atomic<Smoother*> smoother_{nullptr};
-  std::mutex smootherMu_;
-  std::vector<std::shared_ptr<Smoother>> smoothers_;
   double logarithmicFactor_ = 0;
   double logarithmicScale_ = 0;
   FormatFunc formatFunc_;

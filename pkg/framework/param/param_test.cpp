@@ -164,19 +164,6 @@ TEST(ValueTest, SettersClampAndIgnoreNonFinite) {
   EXPECT_EQ(p->GetNormalized(), 0.75);
 }
 
-TEST(ValueTest, AttachedSmootherFollowsThePlainValue) {
-  auto p = New(1, "Gain").Range(0, 100).Build();
-  auto s = std::make_shared<Smoother>(LinearSmoothing, 1.0);
-  p->AttachSmoother(s);
-  p->SetNormalized(0.5);
-  EXPECT_EQ(s->Target(), 50);
-  EXPECT_TRUE(s->IsSmoothing());
-  p->SetNormalized(0.505);  // 0.5 away: below the threshold
-  EXPECT_EQ(s->Target(), 50);
-  p->SetPlain(90);
-  EXPECT_EQ(s->Target(), 90);
-}
-
 TEST(FormatTest, DefaultTexts) {
   auto freq = New(1, "Frequency").Range(20, 20000).Logarithmic(1000).Build();
   EXPECT_EQ(freq->FormatValue(freq->Normalize(1000)), "1000.00");

@@ -28,19 +28,12 @@ double TransportInfo::GetSamplesPerBeat(double sampleRate) const {
 }
 
 Context::Context(int32_t maxBlockSize, param::Registry* params_)
-    : workBuffer(size_t(std::max(maxBlockSize, int32_t(0)))),
-      tempBuffer(size_t(std::max(maxBlockSize, int32_t(0)))),
-      params(params_),
+    : params(params_),
       // Never less than one entry per parameter, so every parameter's last point has room.
       paramChanges(size_t(std::max(std::clamp(maxBlockSize, int32_t(minParameterChanges), int32_t(maxParameterChanges)),
                                    params_ ? params_->Count() : 0))),
       sortScratch(paramChanges.size()),
-      eventBuffer(midi::NewEventBuffer()) {
-  sampleIn.reserve(maxScratchChannels);
-  sampleOut.reserve(maxScratchChannels);
-  eventScratch.reserve(eventScratchCapacity);
-  dispatchScratch.reserve(eventScratchCapacity);
-}
+      eventBuffer(midi::NewEventBuffer()) {}
 
 int32_t Context::inferredNumSamples() const {
   if (!Input.empty() && !Input.front().empty()) return int32_t(Input.front().size());
@@ -86,10 +79,6 @@ void Context::SortParameterChanges() {
   if (src != paramChanges.data()) std::copy(src, src + n, paramChanges.data());
 }
 
-void Context::ApplyParameterChange(const ParameterChange& change) const {
-  if (param::Parameter* p = ParameterOf(change)) p->SetNormalized(change.Value);
-}
-
 void ShareChangeStore(std::span<int32_t> keep, int32_t capacity) {
   const auto used = [&](int32_t limit) {
     int64_t sum = 0;
@@ -122,13 +111,6 @@ void ShareChangeStore(std::span<int32_t> keep, int32_t capacity) {
 
 std::unique_ptr<Context> NewContext(int32_t maxBlockSize, param::Registry* params) {
   return std::make_unique<Context>(maxBlockSize, params);
-}
-
-std::unique_ptr<MultiBusContext> NewMultiBusContext(Context& ctx, const bus::Configuration& config) {
-  auto m = std::make_unique<MultiBusContext>();
-  m->Ctx = &ctx;
-  m->BusConfig = config;
-  return m;
 }
 
 }  // namespace nuvrel::process

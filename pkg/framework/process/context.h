@@ -14,9 +14,6 @@ namespace nuvrel::process {
 
 inline constexpr int minParameterChanges = 128;
 inline constexpr int maxParameterChanges = 16384;
-inline constexpr int eventScratchCapacity = 64;
-inline constexpr int maxScratchChannels = 32;
-inline constexpr int stereoChannelCount = 2;
 
 // A view of one channel's samples; the context never owns the audio.
 using Channel = std::span<float>;
@@ -77,14 +74,10 @@ struct BusBuffers {
   bus::Info BusInfo;
 };
 
-struct Context;
-
 // Per-bus view of a context's channels.
 struct MultiBusContext {
-  Context* Ctx = nullptr;
   std::vector<BusBuffers> InputBuses;   // one per audio input bus, in declaration order
   std::vector<BusBuffers> OutputBuses;  // likewise for outputs
-  bus::Configuration BusConfig;
 };
 
 struct Context {
@@ -132,7 +125,6 @@ struct Context {
   }
   // Stable by SampleOffset: changes at one offset keep their arrival order.
   void SortParameterChanges();
-  void ApplyParameterChange(const ParameterChange& change) const;
   // The registered parameter a change is for, or none.
   param::Parameter* ParameterOf(const ParameterChange& change) const {
     if (change.Target) return change.Target;
@@ -156,20 +148,12 @@ struct Context {
   void ReserveOutputEvents(int n) { eventBuffer->ReserveOutputEvents(n > 0 ? size_t(n) : 0); }
   midi::EventBuffer& Events() { return *eventBuffer; }
 
-  // Scratch storage of the maximum block size.
-  std::span<float> WorkBuffer() { return workBuffer; }
-  std::span<float> TempBuffer() { return tempBuffer; }
-
  private:
   int32_t inferredNumSamples() const;
   void mergeParameterChange(uint32_t id, double value, int32_t offset);
 
   int32_t numSamples = 0;
   bool hasNumSamples = false;
-  std::vector<float> workBuffer;
-  std::vector<float> tempBuffer;
-  std::vector<float> sampleIn;
-  std::vector<float> sampleOut;
   param::Registry* params = nullptr;
   // Fixed length: its size is the capacity of the change store.
   std::vector<ParameterChange> paramChanges;
@@ -179,8 +163,6 @@ struct Context {
   int coalescedCount = 0;
   int droppedCount = 0;
   std::unique_ptr<midi::EventBuffer> eventBuffer;
-  std::vector<midi::Event> eventScratch;
-  std::vector<midi::Event> dispatchScratch;
 };
 
 std::unique_ptr<Context> NewContext(int32_t maxBlockSize, param::Registry* params);
@@ -196,6 +178,5 @@ void ShareChangeStore(std::span<int32_t> keep, int32_t capacity);
 inline int32_t KeptPoint(int32_t k, int32_t kept, int32_t n) {
   return kept >= n ? k : int32_t(int64_t(k + 1) * n / kept - 1);
 }
-std::unique_ptr<MultiBusContext> NewMultiBusContext(Context& ctx, const bus::Configuration& config);
 
 }  // namespace nuvrel::process

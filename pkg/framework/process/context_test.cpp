@@ -26,14 +26,11 @@ TEST_F(ContextTest, NewContextSizes) {
   struct Case {
     int32_t maxBlock;
     int store;
-    size_t scratch;
   };
-  const Case cases[] = {{32, 128, 32}, {512, 512, 512}, {8192, 8192, 8192}, {65536, 16384, 65536}, {-4, 128, 0}};
+  const Case cases[] = {{32, 128}, {512, 512}, {8192, 8192}, {65536, 16384}, {-4, 128}};
   for (const Case& c : cases) {
     Context ctx(c.maxBlock, registry.get());
     EXPECT_EQ(ctx.ParameterChangeCapacity(), c.store) << c.maxBlock;
-    EXPECT_EQ(ctx.WorkBuffer().size(), c.scratch) << c.maxBlock;
-    EXPECT_EQ(ctx.TempBuffer().size(), c.scratch) << c.maxBlock;
     EXPECT_FALSE(ctx.HasParameterChanges());
     EXPECT_FALSE(ctx.HasNumSamples());
     EXPECT_FALSE(ctx.Transport.IsPlaying);
@@ -186,30 +183,6 @@ TEST_F(ContextTest, SortIsStableOnFullStores) {
   }
 }
 
-TEST_F(ContextTest, ApplyParameterChange) {
-  Context ctx(32, registry.get());
-  struct Case {
-    uint32_t id;
-    double value;
-    double want1, want2;
-  };
-  const Case cases[] = {
-      {1, 0.25, 0.25, 0.5},
-      {2, 2.5, 0.25, 1.0},
-      {2, std::numeric_limits<double>::quiet_NaN(), 0.25, 1.0},
-      {1, -1, 0, 1.0},
-      {99, 0.75, 0, 1.0},
-  };
-  for (const Case& c : cases) {
-    ctx.ApplyParameterChange({c.id, c.value, 0});
-    EXPECT_EQ(registry->Get(1)->GetNormalized(), c.want1) << c.id << " " << c.value;
-    EXPECT_EQ(registry->Get(2)->GetNormalized(), c.want2) << c.id << " " << c.value;
-  }
-  Context none(32, nullptr);
-  none.ApplyParameterChange({1, 0.75, 0});
-  EXPECT_EQ(registry->Get(1)->GetNormalized(), 0);
-}
-
 TEST_F(ContextTest, EventOperations) {
   Context ctx(32, nullptr);
   midi::Event e;
@@ -256,21 +229,6 @@ TEST(TransportInfoTest, SamplesPerBeat) {
   }
 }
 
-TEST(MultiBusContextTest, ViewsTheContext) {
-  Context ctx(64, nullptr);
-  bus::Configuration config;
-  bus::Info in;
-  in.Name = "Stereo In";
-  in.ChannelCount = 2;
-  config.audioBuses.push_back(in);
-  ctx.Buses = NewMultiBusContext(ctx, config);
-  EXPECT_EQ(ctx.Buses->Ctx, &ctx);
-  EXPECT_TRUE(ctx.Buses->InputBuses.empty());
-  EXPECT_TRUE(ctx.Buses->OutputBuses.empty());
-  ASSERT_EQ(ctx.Buses->BusConfig.audioBuses.size(), 1u);
-  EXPECT_EQ(ctx.Buses->BusConfig.audioBuses[0].Name, "Stereo In");
-}
-
 // What the bridge does on the audio thread for every block, as a processor would see it.
 TEST_F(ContextTest, PerBlockWorkDoesNotAllocate) {
   Context ctx(256, registry.get());
@@ -294,7 +252,9 @@ TEST_F(ContextTest, PerBlockWorkDoesNotAllocate) {
     for (int i = 0; i < 300; ++i) ctx.AddParameterChange(uint32_t(1 + i % 3), i / 300.0, (i * 7919) % 256);
     ctx.AddParameterChange(99, 0.5, 0);
     ctx.SortParameterChanges();
-    for (const ParameterChange& c : ctx.GetParameterChanges()) ctx.ApplyParameterChange(c);
+    for (const ParameterChange& c : ctx.GetParameterChanges()) {
+      if (param::Parameter* p = ctx.ParameterOf(c)) p->SetNormalized(c.Value);
+    }
     for (int i = 0; i < 100; ++i) {
       note.Offset = (i * 31) % 256;
       ctx.AddInputEvent(note.ShiftOffset(1));

@@ -153,7 +153,7 @@ Error Instance::SetupProcessing(double sampleRate, int32_t blockSize) {
   noteOutputBus.reset();
   size_t capacity = 128;
   if (busConfig) {
-    ctx->Buses = process::NewMultiBusContext(*ctx, *busConfig);
+    ctx->Buses = std::make_unique<process::MultiBusContext>();
     const int32_t ins = busBufferViews(*busConfig, bus::DirectionInput, ctx->Buses->InputBuses);
     const int32_t outs = busBufferViews(*busConfig, bus::DirectionOutput, ctx->Buses->OutputBuses);
     ctx->Input.clear();
