@@ -48,3 +48,20 @@ function(nuvrel_benchmark name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   endif()
 endfunction()
+
+# nuvrel_ship_stripped(target dir): after each link of the module target (linked in its build
+# folder, with symbols and debug information), dir gets a copy without either; the debug file
+# stays in the build tree's debug/ folder, found by the copy's .gnu_debuglink or by its build ID
+# (cmake/split_debug.cmake).
+function(nuvrel_ship_stripped target dir)
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "${target}: objcopy (binutils) is needed to strip the shipped module")
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--build-id)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${CMAKE_OBJCOPY} -DLINKED=$<TARGET_FILE:${target}>
+      -DSHIPPED=${dir}/$<TARGET_FILE_NAME:${target}> -DDEBUG_DIR=${CMAKE_BINARY_DIR}/debug
+      -P ${CMAKE_SOURCE_DIR}/cmake/split_debug.cmake
+    COMMENT "Shipping $<TARGET_FILE_NAME:${target}> stripped into ${dir}"
+    VERBATIM)
+endfunction()
