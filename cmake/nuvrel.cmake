@@ -49,19 +49,23 @@ function(nuvrel_benchmark name)
   endif()
 endfunction()
 
-# nuvrel_ship_stripped(target dir): after each link of the module target (linked in its build
-# folder, with symbols and debug information), dir gets a copy without either; the debug file
-# stays in the build tree's debug/ folder, found by the copy's .gnu_debuglink or by its build ID
-# (cmake/split_debug.cmake).
-function(nuvrel_ship_stripped target dir)
+# nuvrel_ship_stripped(name module dir): the target `name` is dir/<module's file> made from the
+# module target (linked in its build folder, with symbols and debug information) without either;
+# the debug file stays in the build tree's debug/ folder, found by the shipped file's
+# .gnu_debuglink or by its build ID (cmake/split_debug.cmake). Either file missing makes it again.
+function(nuvrel_ship_stripped name module dir)
   if(NOT CMAKE_OBJCOPY)
-    message(FATAL_ERROR "${target}: objcopy (binutils) is needed to strip the shipped module")
+    message(FATAL_ERROR "${name}: objcopy (binutils) is needed to strip the shipped module")
   endif()
-  target_link_options(${target} PRIVATE -Wl,--build-id)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${CMAKE_OBJCOPY} -DLINKED=$<TARGET_FILE:${target}>
-      -DSHIPPED=${dir}/$<TARGET_FILE_NAME:${target}> -DDEBUG_DIR=${CMAKE_BINARY_DIR}/debug
+  target_link_options(${module} PRIVATE -Wl,--build-id)
+  get_target_property(file ${module} OUTPUT_NAME)
+  string(APPEND file ${CMAKE_SHARED_MODULE_SUFFIX})
+  add_custom_command(OUTPUT ${dir}/${file} ${CMAKE_BINARY_DIR}/debug/${file}.debug
+    COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${CMAKE_OBJCOPY} -DLINKED=$<TARGET_FILE:${module}>
+      -DSHIPPED=${dir}/${file} -DDEBUG_DIR=${CMAKE_BINARY_DIR}/debug
       -P ${CMAKE_SOURCE_DIR}/cmake/split_debug.cmake
-    COMMENT "Shipping $<TARGET_FILE_NAME:${target}> stripped into ${dir}"
+    DEPENDS ${module} ${CMAKE_SOURCE_DIR}/cmake/split_debug.cmake
+    COMMENT "Shipping ${file} stripped into ${dir}"
     VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${dir}/${file})
 endfunction()
