@@ -1,7 +1,7 @@
 # Run after a link (cmake -P): ships LINKED as SHIPPED without its debug information and symbol
 # table, and keeps those in DEBUG_DIR/<name>.debug, which the shipped file names in its
 # .gnu_debuglink (with the debug file's checksum). The debug file is also reachable by the
-# module's build ID as DEBUG_DIR/.build-id/<2 digits>/<38 digits>.debug, where gdb finds it
+# module's build ID as DEBUG_DIR/.build-id/<first 2 hex digits>/<the rest>.debug, where gdb finds it
 # wherever the shipped file is installed once DEBUG_DIR is among its debug-file-directory.
 #   cmake -DOBJCOPY=... -DLINKED=... -DSHIPPED=... -DDEBUG_DIR=... -P split_debug.cmake
 foreach(var OBJCOPY LINKED SHIPPED DEBUG_DIR)
