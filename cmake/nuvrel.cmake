@@ -48,3 +48,24 @@ function(nuvrel_benchmark name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   endif()
 endfunction()
+
+# nuvrel_ship_stripped(name module dir): the target `name` is dir/<module's file> made from the
+# module target (linked in its build folder, with symbols and debug information) without either;
+# the debug file stays in the build tree's debug/ folder, found by the shipped file's
+# .gnu_debuglink or by its build ID (cmake/split_debug.cmake). Either file missing makes it again.
+function(nuvrel_ship_stripped name module dir)
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "${name}: objcopy (binutils) is needed to strip the shipped module")
+  endif()
+  target_link_options(${module} PRIVATE -Wl,--build-id)
+  get_target_property(file ${module} OUTPUT_NAME)
+  string(APPEND file ${CMAKE_SHARED_MODULE_SUFFIX})
+  add_custom_command(OUTPUT ${dir}/${file} ${CMAKE_BINARY_DIR}/debug/${file}.debug
+    COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${CMAKE_OBJCOPY} -DLINKED=$<TARGET_FILE:${module}>
+      -DSHIPPED=${dir}/${file} -DDEBUG_DIR=${CMAKE_BINARY_DIR}/debug
+      -P ${CMAKE_SOURCE_DIR}/cmake/split_debug.cmake
+    DEPENDS ${module} ${CMAKE_SOURCE_DIR}/cmake/split_debug.cmake
+    COMMENT "Shipping ${file} stripped into ${dir}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${dir}/${file})
+endfunction()

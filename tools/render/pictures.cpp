@@ -42,7 +42,9 @@ Result<std::unique_ptr<LocalPlugin>> LocalPlugin::Create(std::string_view classN
   }
   std::unique_ptr<LocalPlugin> p(new LocalPlugin());
   p->className_ = *it;
-  p->owner_ = tarnwick::NewPlugin(int(it - names.begin()))->CreateProcessor();
+  const auto plugin = tarnwick::NewPlugin(int(it - names.begin()));
+  p->classID_ = plugin->GetInfo().UID();
+  p->owner_ = plugin->CreateProcessor();
   p->effect_ = &tarnwick::effectOf(*p->owner_);
   for (const param::Parameter* q : p->owner_->GetParameters().All()) {
     p->parameters_.push_back({q->ID, q->Name, q->ShortName, q->Unit, int32_t(q->Flags), q->StepCount, q->Denormalize(0),
@@ -110,8 +112,10 @@ Result<uint32_t> LocalPlugin::knob(std::string_view name) const {
   return p->id;
 }
 
+bool LocalPlugin::HasEditor() const { return effect_->ed.editor; }
+
 Result<raster::Image> LocalPlugin::Screenshot(const EditorShot& shot) {
-  if (!effect_->ed.editor) {
+  if (!HasEditor()) {
     std::vector<std::string> withEditor;
     for (const tarnwick::edition& e : tarnwick::editions)
       if (e.editor) withEditor.push_back(e.name);
@@ -295,6 +299,29 @@ Result<raster::Image> LocalPlugin::Plot(const PlotOptions& options) {
 
 Error WritePicture(const std::string& path, const raster::Image& img) {
   return errors::Wrap("render", pngfile::Write(path, img));
+}
+
+Result<std::vector<Snapshot>> PaintSnapshots(const std::string& dir) {
+  // The scales hosts look for, with the suffix each is filed under.
+  const struct {
+    double scale;
+    const char* suffix;
+  } scales[] = {{1, ""}, {2, "_2.0x"}};
+  std::vector<Snapshot> out;
+  for (const std::string& name : LocalPlugin::Classes()) {
+    auto plugin = LocalPlugin::Create(name);
+    if (!plugin) return errors::Fail(plugin.error());
+    if (!(*plugin)->HasEditor()) continue;
+    const std::string cid = refhost::FormatTUID(reinterpret_cast<const Steinberg::int8*>((*plugin)->ClassID().data()));
+    for (const auto& s : scales) {
+      auto img = (*plugin)->Screenshot({.scale = s.scale});
+      if (!img) return errors::Fail(img.error());
+      Snapshot shot{dir + "/" + cid + "_snapshot" + s.suffix + ".png", name, s.scale, img->Width, img->Height};
+      if (auto err = WritePicture(shot.path, *img)) return errors::Fail(err);
+      out.push_back(std::move(shot));
+    }
+  }
+  return out;
 }
 
 }  // namespace nuvrel::render

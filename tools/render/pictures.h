@@ -3,6 +3,7 @@
 // chart of its crossover and band saturation. They are made by the effect's own code, linked
 // into the tool (the code the bundle is built from), so they need no X server and show the
 // panel, skin, rasterizer and fonts the plug-in paints with, and the filters it plays through.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ class LocalPlugin {
   ~LocalPlugin();
 
   const std::string& ClassName() const { return className_; }
+  // The 16 bytes the module's factory reports for the class.
+  const std::array<uint8_t, 16>& ClassID() const { return classID_; }
+  bool HasEditor() const;
   const std::vector<Parameter>& Parameters() const { return parameters_; }
   Error Set(const Setting& s);
   double Value(uint32_t id) const;
@@ -73,6 +77,7 @@ class LocalPlugin {
   Result<uint32_t> knob(std::string_view name) const;
 
   std::string className_;
+  std::array<uint8_t, 16> classID_{};
   std::unique_ptr<plugin::Processor> owner_;
   tarnwick::processor* effect_ = nullptr;
   std::vector<Parameter> parameters_;
@@ -80,5 +85,19 @@ class LocalPlugin {
 
 // Writes an RGBA PNG; the error names the file.
 Error WritePicture(const std::string& path, const raster::Image& img);
+
+// One picture PaintSnapshots wrote.
+struct Snapshot {
+  std::string path;
+  std::string className;
+  double scale = 1;
+  int width = 0, height = 0;
+};
+
+// What a host's plug-in browser shows before it loads the module: the editor of every class that
+// has one, at its defaults, as dir/<CID>_snapshot.png (scale 1) and dir/<CID>_snapshot_2.0x.png
+// (scale 2), CID being the class ID in 32 upper-case hexadecimal digits, byte by byte. The
+// folder must exist.
+Result<std::vector<Snapshot>> PaintSnapshots(const std::string& dir);
 
 }  // namespace nuvrel::render

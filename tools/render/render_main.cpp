@@ -22,6 +22,7 @@ constexpr const char* usage =
     "       render --list [--class NAME] BUNDLE\n"
     "       render --screenshot FILE.png [--class NAME] [--scale S] [--focus KNOB] [--typing KNOB[=TEXT]]\n"
     "              [--plot FILE.png] [NAME=VALUE ...]\n"
+    "       render --snapshots DIR\n"
     "\n"
     "Plays the --input file (or a generated bass-and-chords phrase) through one class of the\n"
     "VST3 bundle BUNDLE and writes OUTPUT; the extension picks the format: .wav and .aif/.aiff hold\n"
@@ -56,7 +57,11 @@ constexpr const char* usage =
     "                          selected); nothing is entered\n"
     "  --plot FILE.png         a chart of the crossover's band responses and their sum, measured on\n"
     "                          the class's filters at --rate (default 48000), beside the saturation\n"
-    "                          curves of the two bands\n";
+    "                          curves of the two bands\n"
+    "  --snapshots DIR         the editor of every class that has one, at its defaults, as\n"
+    "                          DIR/<CID>_snapshot.png at scale 1 and DIR/<CID>_snapshot_2.0x.png at\n"
+    "                          scale 2 (CID: the class ID in hexadecimal): the pictures a host's\n"
+    "                          browser shows from the bundle's Contents/Resources/Snapshots\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -134,12 +139,23 @@ int pictures(const std::string& className, const std::string& program, const std
   return 0;
 }
 
+int snapshots(const std::string& dir) {
+  auto shots = render::PaintSnapshots(dir);
+  if (!shots) return fail(shots.error().Text());
+  for (const render::Snapshot& s : *shots) {
+    std::printf("%s: %s editor, %dx%d pixels at scale %s\n", s.path.c_str(), text::Quote(s.className).c_str(), s.width,
+                s.height, text::FormatFloat(s.scale).c_str());
+  }
+  return 0;
+}
+
 // Renders longer than this show progress.
 constexpr double progressSeconds = 10;
 
 int run(int argc, char** argv) {
   std::string className, program, inputPath, automationPath;
-  std::string screenshotPath, plotPath;
+  std::string screenshotPath, plotPath, snapshotsDir;
+  int snapshotsArgs = 0;  // the words --snapshots took
   render::EditorShot shot;
   bool scaleGiven = false;
   std::vector<std::string> audioOnly;  // options that mean nothing for pictures
@@ -177,12 +193,15 @@ int run(int argc, char** argv) {
       quiet = true;
     } else if (is("-c", "--class") || is("-p", "--program") || is("-i", "--input") || is("-s", "--seconds") ||
                is("-r", "--rate") || is("-b", "--block") || is("-a", "--automation") || arg == "--screenshot" ||
-               arg == "--plot" || arg == "--scale" || arg == "--focus" || arg == "--typing") {
+               arg == "--plot" || arg == "--scale" || arg == "--focus" || arg == "--typing" || arg == "--snapshots") {
       if (!takeValue()) return usageError(arg + " needs a value");
       if (is("-i", "--input") || is("-s", "--seconds") || is("-b", "--block") || is("-a", "--automation")) {
         audioOnly.push_back(arg);
       }
-      if (arg == "--screenshot") {
+      if (arg == "--snapshots") {
+        snapshotsDir = value;
+        snapshotsArgs = inlineValue ? 1 : 2;
+      } else if (arg == "--screenshot") {
         screenshotPath = value;
       } else if (arg == "--plot") {
         plotPath = value;
@@ -223,6 +242,10 @@ int run(int argc, char** argv) {
     }
   }
 
+  if (!snapshotsDir.empty()) {
+    if (argc - 1 != snapshotsArgs) return usageError("--snapshots takes its folder and nothing else");
+    return snapshots(snapshotsDir);
+  }
   if (!screenshotPath.empty() || !plotPath.empty()) {
     if (list) audioOnly.push_back("--list");
     if (!audioOnly.empty()) return usageError(audioOnly.front() + " is for rendering audio, not for pictures");
