@@ -74,6 +74,11 @@ class harness {
   std::array<std::vector<float>, 2> scratch;
 };
 
+// Feldspan's user has touched every control, so that its settings mean what they say.
+void touchAll(harness& h) {
+  for (uint32_t id = 0; id < controlCount; id++) h.p->markEdited(id);
+}
+
 TEST(Saturator, CurrentForm) {
   struct row {
     double x, y;
@@ -400,37 +405,31 @@ TEST(ProcessAudio, LegacyBandsAreSilentAfterClearingEditedBits) {
 
 using nuvrel::biquad::testing::states;
 
-TEST(SetActive, OnlyEditionZeroRestartsItsSecondStages) {
-  const stereo in = noise(256, 10);
-  const std::vector<std::array<double, 2>> zero(linkwitzriley::sectionCount, {0, 0});
+// A host's reset (deactivate, activate) leaves nothing of the past in the audio: not the cuts'
+// states, in either stage, nor a glide under way.
+TEST(SetActive, ActivationStartsAsAFreshInstance) {
+  const stereo in = noise(1024, 10);
   for (int edition = 0; edition < 3; edition++) {
     SCOPED_TRACE(edition);
     harness h(edition);
+    touchAll(h);
     hostSets(*h.p, orderID, 0.5);
-    hostSets(*h.p, frequencyID, 0.5);
+    hostSets(*h.p, frequencyID, 0.9);
     h.run(in);
-    const auto stage0 = states(h.p->channels[0].low[0]);
-    const auto stage1 = states(h.p->channels[1].high[1]);
-    const auto legacy = states(h.p->legacyChannels[0].high[1]);
+    hostSets(*h.p, frequencyID, 0.1);
+    h.run(in);
+    ASSERT_TRUE(h.p->gliding);
     ASSERT_FALSE(h.owner->SetActive(false));
     ASSERT_FALSE(h.owner->SetActive(true));
-    EXPECT_EQ(states(h.p->channels[0].low[0]), stage0);
-    EXPECT_EQ(states(h.p->legacyChannels[0].high[1]), legacy);
-    if (edition == archiveEditor) {
-      EXPECT_FALSE(h.p->configured);
-      for (const auto& ch : h.p->channels) {
-        for (const linkwitzriley::Cut* c : {&ch.low[1], &ch.high[1]}) {
-          EXPECT_EQ(c->Order(), 0);
-          EXPECT_EQ(c->Gain(), 0);
-          EXPECT_EQ(states(*c), zero);
-          EXPECT_EQ(c->Sections()[0].C.B0, 0);
-        }
-      }
-      h.run(in);
-      EXPECT_EQ(h.p->channels[0].low[1].Order(), 9);
-    } else {
-      EXPECT_EQ(states(h.p->channels[1].high[1]), stage1);
+    EXPECT_FALSE(h.p->cutsHoldState());
+    EXPECT_FALSE(h.p->gliding);
+
+    harness fresh(edition);
+    touchAll(fresh);
+    for (uint32_t id = 0; id < controlCount; id++) {
+      fresh.p->controls[id]->SetNormalized(h.p->controls[id]->GetNormalized());
     }
+    EXPECT_EQ(h.run(in), fresh.run(in));
   }
 }
 
@@ -519,11 +518,6 @@ double peakOf(const stereo& s, size_t from = 0) {
     for (size_t i = from; i < ch.size(); i++) peak = std::max(peak, double(std::fabs(ch[i])));
   }
   return peak;
-}
-
-// Feldspan's user has touched every control, so that its settings mean what they say.
-void touchAll(harness& h) {
-  for (uint32_t id = 0; id < controlCount; id++) h.p->markEdited(id);
 }
 
 // A fresh instance of the edition at order and frequency, both drives at 0 %, so that the output
