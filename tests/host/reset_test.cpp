@@ -98,7 +98,7 @@ TEST_F(ResetTest, TheSameInputAfterAResetSoundsAsOnAFreshInstance) {
       {"800 Hz, order 4", {{0, "800"}, {1, "4"}, {2, "60"}, {3, "30"}}, {}, 0},
       {"odd order, clean bands", {{0, "2500"}, {1, "7"}, {2, "0"}, {3, "0"}}, {}, 0},
       {"order 16 in the deep bass", {{0, "30"}, {1, "16"}, {2, "40"}, {3, "80"}}, {}, 0},
-      // 20 kHz to 30 Hz glides for most of a second: the reset comes in the middle of it.
+      // 20 kHz to 30 Hz glides for more than a second: the reset comes in the middle of it.
       {"a glide under way", {{0, "30"}, {1, "16"}, {2, "0"}, {3, "0"}}, {{0, 0, 1.0}, {0, 3000, -1}}, 0},
       {"a new sample rate", {{0, "800"}, {1, "4"}, {2, "60"}, {3, "30"}}, {}, 96000},
   };
