@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "dsp/filter/biquad/sections_test.h"
@@ -73,6 +76,11 @@ class harness {
   int block;
   std::array<std::vector<float>, 2> scratch;
 };
+
+// Feldspan's user has touched every control, so that its settings mean what they say.
+void touchAll(harness& h) {
+  for (uint32_t id = 0; id < controlCount; id++) h.p->markEdited(id);
+}
 
 TEST(Saturator, CurrentForm) {
   struct row {
@@ -400,37 +408,31 @@ TEST(ProcessAudio, LegacyBandsAreSilentAfterClearingEditedBits) {
 
 using nuvrel::biquad::testing::states;
 
-TEST(SetActive, OnlyEditionZeroRestartsItsSecondStages) {
-  const stereo in = noise(256, 10);
-  const std::vector<std::array<double, 2>> zero(linkwitzriley::sectionCount, {0, 0});
+// A host's reset (deactivate, activate) leaves nothing of the past in the audio: not the cuts'
+// states, in either stage, nor a glide under way.
+TEST(SetActive, ActivationStartsAsAFreshInstance) {
+  const stereo in = noise(1024, 10);
   for (int edition = 0; edition < 3; edition++) {
     SCOPED_TRACE(edition);
     harness h(edition);
+    touchAll(h);
     hostSets(*h.p, orderID, 0.5);
-    hostSets(*h.p, frequencyID, 0.5);
+    hostSets(*h.p, frequencyID, 0.9);
     h.run(in);
-    const auto stage0 = states(h.p->channels[0].low[0]);
-    const auto stage1 = states(h.p->channels[1].high[1]);
-    const auto legacy = states(h.p->legacyChannels[0].high[1]);
+    hostSets(*h.p, frequencyID, 0.1);
+    h.run(in);
+    ASSERT_TRUE(h.p->gliding);
     ASSERT_FALSE(h.owner->SetActive(false));
     ASSERT_FALSE(h.owner->SetActive(true));
-    EXPECT_EQ(states(h.p->channels[0].low[0]), stage0);
-    EXPECT_EQ(states(h.p->legacyChannels[0].high[1]), legacy);
-    if (edition == archiveEditor) {
-      EXPECT_FALSE(h.p->configured);
-      for (const auto& ch : h.p->channels) {
-        for (const linkwitzriley::Cut* c : {&ch.low[1], &ch.high[1]}) {
-          EXPECT_EQ(c->Order(), 0);
-          EXPECT_EQ(c->Gain(), 0);
-          EXPECT_EQ(states(*c), zero);
-          EXPECT_EQ(c->Sections()[0].C.B0, 0);
-        }
-      }
-      h.run(in);
-      EXPECT_EQ(h.p->channels[0].low[1].Order(), 9);
-    } else {
-      EXPECT_EQ(states(h.p->channels[1].high[1]), stage1);
+    EXPECT_FALSE(h.p->cutsHoldState());
+    EXPECT_FALSE(h.p->gliding);
+
+    harness fresh(edition);
+    touchAll(fresh);
+    for (uint32_t id = 0; id < controlCount; id++) {
+      fresh.p->controls[id]->SetNormalized(h.p->controls[id]->GetNormalized());
     }
+    EXPECT_EQ(h.run(in), fresh.run(in));
   }
 }
 
@@ -492,17 +494,21 @@ TEST(ProcessAudio, AllocatesNothing) {
 // ---------------------------------------------------------------------------------------------
 // Large frequency steps glide
 
-// -6 dBFS: noise over sines from the bass to the treble, so that both bands carry signal wherever
-// the crossover sits.
-stereo noiseWithSines(size_t n, uint32_t seed) {
+struct tone {
+  double hz, level;
+};
+
+// -6 dBFS: tones over noise, both channels the same tones in other phases.
+stereo tonesOverNoise(size_t n, uint32_t seed, std::span<const tone> tones) {
   stereo s = noise(n, seed, 0.3f);
-  const double hz[] = {55, 440, 3100, 9000}, level[] = {1, 0.7, 0.5, 0.3};
   double peak = 0;
   std::array<std::vector<double>, 2> mix{std::vector<double>(n), std::vector<double>(n)};
   for (int ch = 0; ch < 2; ch++) {
     for (size_t i = 0; i < n; i++) {
       double v = s[ch][i];
-      for (int k = 0; k < 4; k++) v += level[k] * std::sin(2 * M_PI * hz[k] * double(i) / 48000 + ch + k);
+      for (size_t k = 0; k < tones.size(); k++) {
+        v += tones[k].level * std::sin(2 * M_PI * tones[k].hz * double(i) / 48000 + ch + double(k));
+      }
       mix[ch][i] = v;
       peak = std::max(peak, std::fabs(v));
     }
@@ -513,17 +519,19 @@ stereo noiseWithSines(size_t n, uint32_t seed) {
   return s;
 }
 
-double peakOf(const stereo& s, size_t from = 0) {
-  double peak = 0;
-  for (const auto& ch : s) {
-    for (size_t i = from; i < ch.size(); i++) peak = std::max(peak, double(std::fabs(ch[i])));
-  }
-  return peak;
+// Sines from the bass to the treble, so that both bands carry signal wherever the crossover sits.
+stereo noiseWithSines(size_t n, uint32_t seed) {
+  const tone tones[] = {{55, 1}, {440, 0.7}, {3100, 0.5}, {9000, 0.3}};
+  return tonesOverNoise(n, seed, tones);
 }
 
-// Feldspan's user has touched every control, so that its settings mean what they say.
-void touchAll(harness& h) {
-  for (uint32_t id = 0; id < controlCount; id++) h.p->markEdited(id);
+// Over frames from .. to - 1, or to the end.
+double peakOf(const stereo& s, size_t from = 0, size_t to = SIZE_MAX) {
+  double peak = 0;
+  for (const auto& ch : s) {
+    for (size_t i = from; i < std::min(to, ch.size()); i++) peak = std::max(peak, double(std::fabs(ch[i])));
+  }
+  return peak;
 }
 
 // A fresh instance of the edition at order and frequency, both drives at 0 %, so that the output
@@ -601,6 +609,18 @@ TEST(Glide, SweepsAndFirstSettingsStayExact) {
   }
 }
 
+// The crossover at `from`, jumping to `to` at frame `at`, once its cuts are full of signal; the
+// glide has ended by the end of the input.
+stereo jumped(int edition, int order, double from, double to, size_t at, const stereo& in) {
+  auto h = crossover(edition, order, from);
+  stereo out{std::vector<float>(in[0].size()), std::vector<float>(in[0].size())};
+  h->runRange(in, out, 0, at);
+  h->set(frequencyID, to);
+  h->runRange(in, out, at, in[0].size());
+  EXPECT_EQ(h->p->frequency, roundToFloat(h->p->controls[frequencyID]->GetPlain()));
+  return out;
+}
+
 // Before glides, these jumps rang at up to a hundred times the signal's level.
 TEST(Glide, LargeJumpsStayNearTheLevelWithoutThem) {
   struct Jump {
@@ -608,8 +628,8 @@ TEST(Glide, LargeJumpsStayNearTheLevelWithoutThem) {
   };
   const Jump jumps[] = {{20000, 20}, {20, 20000}, {12000, 100}, {100, 5600},
                         {2500, 45},  {45, 2500},  {12000, 500}, {500, 12000}};
-  // The jump comes once the cuts are full of signal; the glide to 20 Hz at order 16 takes 0.8 s.
-  const size_t total = 52800;
+  // The glide to 20 Hz at order 16 takes 1.4 s.
+  const size_t total = 81600;
   const stereo in = noiseWithSines(total, 23);
   for (int edition = 0; edition < 3; edition++) {
     for (int order = minOrder; order <= maxOrder; order++) {
@@ -626,13 +646,26 @@ TEST(Glide, LargeJumpsStayNearTheLevelWithoutThem) {
         const size_t at = 4800 + 1237 * size_t((order + i) % 5);
         SCOPED_TRACE(testing::Message() << "edition " << edition << " order " << order << " " << j.from << " Hz to "
                                         << j.to << " Hz at " << at);
-        auto h = crossover(edition, order, j.from);
-        stereo out{std::vector<float>(total), std::vector<float>(total)};
-        h->runRange(in, out, 0, at);
-        h->set(frequencyID, j.to);
-        h->runRange(in, out, at, total);
+        const stereo out = jumped(edition, order, j.from, j.to, at, in);
         EXPECT_LE(peakOf(out), 1.5 * std::max(steadyPeak(j.from), steadyPeak(j.to)));
-        EXPECT_EQ(h->p->frequency, roundToFloat(h->p->controls[frequencyID]->GetPlain()));
+      }
+    }
+  }
+
+  // From the top of the range to its bottom at the highest order, where the crossover passes
+  // every tone: the half second after the jump against the same half second at 20 Hz. Feldspan
+  // came out at 1.42 times that level on the sines above and 1.62 times on a note with two
+  // harmonics, Tarnwick at 1.41 and 1.58, while the glide moved the high cut's narrow poles half
+  // their bandwidth per settling time.
+  const tone note[] = {{110, 1}, {220, 0.5}, {330, 0.33}};
+  const stereo signals[] = {in, tonesOverNoise(total, 7, note)};
+  for (int edition = 0; edition < 3; edition++) {
+    for (const stereo& s : signals) {
+      const stereo steady = crossover(edition, maxOrder, 20)->run(s);
+      for (size_t at = 4800; at < 14400; at += 1237) {
+        SCOPED_TRACE(testing::Message() << "edition " << edition << " 20 kHz to 20 Hz at " << at);
+        const stereo out = jumped(edition, maxOrder, 20000, 20, at, s);
+        EXPECT_LE(peakOf(out, at, at + 24000), 1.5 * peakOf(steady, at, at + 24000));
       }
     }
   }
@@ -662,7 +695,7 @@ TEST(Glide, AStormOfJumpsStaysBounded) {
 // The pace of a glide: at most an octave per glidePiece samples, counted across blocks, so that the
 // host's block sizes change nothing.
 TEST(Glide, StepsAtMostAnOctavePerPieceWhateverTheBlocks) {
-  const stereo in = noiseWithSines(28800, 37);
+  const stereo in = noiseWithSines(48000, 37);
   const size_t at = 4800;
   stereo first;
   for (size_t block : {size_t(1), size_t(37), size_t(512)}) {

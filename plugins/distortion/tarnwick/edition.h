@@ -38,9 +38,8 @@ struct edition {
   bool editor;    // an editor of its own; without one, hosts show their generic controls
   bool programs;  // factory programs over a program bank, saved as the bank block
   cutKind cuts;
-  double designRate;         // the cuts' fixed design rate; 0 designs them at the host's rate
-  bool roundBands;           // band signals rounded to 32-bit float between the filter stages
-  bool restartSecondStages;  // activation starts the second filter stages from silence
+  double designRate;  // the cuts' fixed design rate; 0 designs them at the host's rate
+  bool roundBands;    // band signals rounded to 32-bit float between the filter stages
   // Per-control edited bits, saved as the two-byte edit state: an untouched crossover counts as
   // 0 Hz and order 10, an untouched drive silences its band, an untouched crossover control
   // reads "0". A host change that moves a value, or any gesture in the editor, touches it.
@@ -51,15 +50,15 @@ struct edition {
 
 inline constexpr std::array<edition, 3> editions{{
     {archiveEditor, "com.quillfen.tarnwick", "Tarnwick", "Tarnwick", nullptr, true, true, cutKind::linkwitzRiley, 0,
-     true, true, false, 0,
+     true, false, 0,
      {{{"Frequency", "Freq.", 1000}, {"Order", "Order", 2}, {"Low Distortion", "LoDist", 10},
        {"High Distortion", "HiDist", 10}}}},
     {retainedHostControls, "com.quillfen.tarnwick-host-controls", "Tarnwick (Host Controls)", "Tarnwick", nullptr,
-     false, true, cutKind::linkwitzRiley, 0, false, false, false, 0,
+     false, true, cutKind::linkwitzRiley, 0, false, false, 0,
      {{{"Frequency", "Freq.", 1000}, {"Order", "Order", 2}, {"Low Distortion", "LoDist", 10},
        {"High Distortion", "HiDist", 10}}}},
     {feldspanZIP, "com.quillfen.feldspan", "Feldspan", "Feldspan", "FELDSPAN", true, false,
-     cutKind::legacyButterworth, 44100, false, false, true, 12,
+     cutKind::legacyButterworth, 44100, false, true, 12,
      {{{"Crossover Frequency", "Freq.", 20}, {"Crossover Order", "Crossover Order", 2},
        {"Low Distortion", "LoDist", 0}, {"High Distortion", "HiDist", 0}}}},
 }};

@@ -19,7 +19,10 @@ double glideStep(double from, double to, double rate, int order) {
   // decays by a factor of e in Q (k + 1/k) samples.
   const double q = 1 / (2 * std::sin(Pi / (2 * std::max(order, 1))));
   const double settle = q * (k + 1 / k);
-  const double move = std::min(std::numbers::ln2, glidePace * static_cast<double>(glidePiece) / settle);
+  // Its bandwidth spans about 1/Q of log k, which a high order's pole crosses in fewer settling
+  // times than a low order's.
+  const double pace = std::min(glidePace, glideBandwidths / q);
+  const double move = std::min(std::numbers::ln2, pace * static_cast<double>(glidePiece) / settle);
   const double next = to > from ? k * std::exp(move) : k / std::exp(move);
   if (to > from ? next >= target : next <= target) return to;
   return std::atan(next) * rate / Pi;

@@ -7,9 +7,10 @@
 // at once, as a sweep makes them; a larger one becomes a glide of small steps, one per short
 // piece of audio. Each step is small against the time the cut's slowest pole takes to settle,
 // so the glide is quick in the middle of the band and slow in the deep bass (and close to half
-// the rate), where the poles sit near the unit circle and ring longest: at order 16 it reaches
-// 500 Hz in 30 ms and 20 Hz in 0.8 s, at order 2 seven times sooner. All cuts of the crossover
-// share one frequency and order, so one glide drives them all.
+// the rate), where the poles sit near the unit circle and ring longest; at high orders it is
+// small against that pole's narrow bandwidth too. From 20 kHz at order 16 it reaches 500 Hz in
+// 60 ms and 20 Hz in 1.4 s, at order 2 twelve times sooner. All cuts of the crossover share one
+// frequency and order, so one glide drives them all.
 #include <cstddef>
 
 namespace tarnwick {
@@ -23,6 +24,11 @@ inline constexpr size_t glidePiece = 32;
 // 1.5 times the level without the jump at high orders; a fixed octave per piece rings in the
 // bass as loud as the jump itself.
 inline constexpr double glidePace = 0.1;
+// How many bandwidths of the slowest pole (1/Q of log k) a glide moves it in the same time, at
+// most: the bound for orders above 9, whose poles are too narrow for glidePace. At order 16
+// glidePace alone moves the pole half its bandwidth per settling time, and a tone the falling
+// crossover passes rides the high cut's resonant edge out at up to twice its level.
+inline constexpr double glideBandwidths = 0.3;
 
 inline bool withinOnce(double from, double to) { return to <= from * onceRatio && to >= from / onceRatio; }
 

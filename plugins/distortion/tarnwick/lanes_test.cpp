@@ -134,6 +134,7 @@ TEST(Lanes, EveryOrderMatchesTheScalarCuts) {
 struct piece {
   size_t frames;
   std::vector<std::pair<uint32_t, double>> changes;  // control, normalized value
+  bool reset = false;                                // a deactivation and activation first
 };
 
 enum class buffers { separate, inPlace, crossed };
@@ -157,6 +158,10 @@ struct pathRun {
     stereo out{std::vector<float>(in[0].size()), std::vector<float>(in[0].size())};
     size_t at = 0;
     for (const piece& pc : pieces) {
+      if (pc.reset) {
+        EXPECT_FALSE(owner->SetActive(false));
+        EXPECT_FALSE(owner->SetActive(true));
+      }
       for (auto [id, value] : pc.changes) hostSets(*owner, id, value, true);
       const size_t n = std::min(pc.frames, in[0].size() - at);
       auto view = [&](std::vector<float>& v) { return process::Channel(v).subspan(at, n); };
@@ -246,6 +251,17 @@ TEST(Lanes, ScriptsSoundAlikeOnEveryPath) {
          s.push_back({700, {{frequencyID, 1}}});
          s.push_back({300, {{orderID, orderValue(13)}}});
          s.push_back({800, {}});
+         return s;
+       }},
+      // A host's reset in the middle of a glide, and one between two blocks of a sweep.
+      {"resets", 48000,
+       [](uint32_t) {
+         std::vector<piece> s = touched(16, 0.95, 0.4, 0.7);
+         s.push_back({1500, {}});
+         s.push_back({600, {{frequencyID, 0.1}}});
+         s.push_back({900, {}, true});
+         s.push_back({400, {{frequencyID, 0.15}}});
+         s.push_back({700, {{orderID, orderValue(3)}}, true});
          return s;
        }},
       // Any control, any value, before pieces of any length, at a rate where the top of the

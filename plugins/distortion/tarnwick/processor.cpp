@@ -122,15 +122,20 @@ errors::Error processor::Initialize(double sampleRate, int32_t maxBlockSize) {
 }
 
 errors::Error processor::SetActive(bool active) {
-  if (ed.restartSecondStages && active) {
-    for (cutPair& ch : channels) {
-      ch.low[1] = nuvrel::linkwitzriley::Cut{};
-      ch.high[1] = nuvrel::linkwitzriley::Cut{};
-    }
-    configured = false;
-    planLanes();
-  }
+  if (active) restart();
   return {};
+}
+
+void processor::restart() {
+  channels = {};
+  legacyChannels = {};
+  frequency = 0;
+  designRate = 0;
+  order = 0;
+  configured = false;
+  gliding = false;
+  settling = 0;
+  planLanes();
 }
 
 errors::Error processor::SaveCustomState(state::Writer& w) {

@@ -57,6 +57,8 @@ class processor : public nuvrel::framework::BaseProcessor,
   explicit processor(int edition) : processor(editionOf(edition)) {}
 
   nuvrel::errors::Error Initialize(double sampleRate, int32_t maxBlockSize) override;
+  // Activation starts the audio as on a fresh instance: hosts reset a plug-in by deactivating and
+  // activating it, and expect the same input to give the same output afterwards.
   nuvrel::errors::Error SetActive(bool active) override;
   void ProcessAudio(nuvrel::process::Context& ctx) override;
 
@@ -124,6 +126,9 @@ class processor : public nuvrel::framework::BaseProcessor,
   };
   crossover crossoverOf(double frequencyPlain, double orderPlain, uint32_t editedBits) const;
   crossover currentCrossover() const;
+  // Back to a fresh instance's audio state: every cut silent and undesigned, no glide under way,
+  // the design left to the next block.
+  void restart();
   // Redesigns every cut unless the cached design already matches.
   void configure(int newOrder, double newFrequency);
   // Copies the cuts' designs into lane layout and picks the kernel for them.
