@@ -6,6 +6,7 @@
 
 #include "tests/host/blocks.h"
 #include "tests/host/host_fixture.h"
+#include "tests/host/product_fixture.h"
 
 namespace nuvrel::hosttest {
 namespace {
@@ -49,6 +50,33 @@ TEST_F(ConcurrencyTest, DeactivationWhileProcessingLeavesTheContextAlone) {
       echo.component->setActive(true);
     }
   });
+}
+
+// The same host with the product: its reset of the cuts waits for the audio thread.
+class ProductConcurrencyTest : public ProductTest {};
+
+TEST_F(ProductConcurrencyTest, ResetWhileProcessingRestartsOnTheAudioThread) {
+  for (const Edition& e : editions) {
+    SCOPED_TRACE(e.name);
+    rh::Instance i = started(e, 256);
+    rh::ProcessBuffers b(256);
+    fillSine(b, 0.5, 220, 48000);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+      while (!stop.load()) {
+        if (i.Process(b) != sb::kResultOk || !finiteOutputs(b)) finite.store(false);
+      }
+    });
+    for (int k = 0; k < 100; ++k) {
+      i.component->setActive(false);
+      i.component->setActive(true);
+      i.controller->setParamNormalized(0, (k % 10) / 10.0);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(finite.load());
+  }
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ double processor::audioPlain(uint32_t id) {
 }
 
 void processor::ProcessAudio(process::Context& ctx) {
+  if (restartDue.load(std::memory_order_acquire) && restartDue.exchange(false, std::memory_order_acq_rel)) restart();
   if (ctx.Input.size() != 2 || ctx.Output.size() != 2) {
     ctx.Clear();
     return;

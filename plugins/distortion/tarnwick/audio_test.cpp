@@ -424,6 +424,9 @@ TEST(SetActive, ActivationStartsAsAFreshInstance) {
     ASSERT_TRUE(h.p->gliding);
     ASSERT_FALSE(h.owner->SetActive(false));
     ASSERT_FALSE(h.owner->SetActive(true));
+    // The main thread leaves the audio state to the audio thread, which restarts it first thing.
+    EXPECT_TRUE(h.p->gliding);
+    h.runBlock({std::span<const float>(), std::span<const float>()}, {});
     EXPECT_FALSE(h.p->cutsHoldState());
     EXPECT_FALSE(h.p->gliding);
 

@@ -122,7 +122,9 @@ errors::Error processor::Initialize(double sampleRate, int32_t maxBlockSize) {
 }
 
 errors::Error processor::SetActive(bool active) {
-  if (active) restart();
+  // The audio state belongs to the audio thread, which restarts it before its next frame: a
+  // host that activates while processing runs must not find it half reset.
+  if (active) restartDue.store(true, std::memory_order_release);
   return {};
 }
 

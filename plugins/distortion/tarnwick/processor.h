@@ -129,6 +129,8 @@ class processor : public nuvrel::framework::BaseProcessor,
   // Back to a fresh instance's audio state: every cut silent and undesigned, no glide under way,
   // the design left to the next block.
   void restart();
+  // An activation asked for a restart that the audio thread has not made yet.
+  std::atomic<bool> restartDue{false};
   // Redesigns every cut unless the cached design already matches.
   void configure(int newOrder, double newFrequency);
   // Copies the cuts' designs into lane layout and picks the kernel for them.
