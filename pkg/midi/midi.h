@@ -92,6 +92,7 @@ class EventBuffer {
   void ClearInput() { inputQueue->Clear(); }
   bool InputEmpty() const { return inputQueue->Empty(); }
   void ClearOutput() { outputQueue->Clear(); }
+  bool OutputEmpty() const { return outputQueue->Empty(); }
   void ClearAll() {
     ClearInput();
     ClearOutput();

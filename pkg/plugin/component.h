@@ -97,9 +97,6 @@ class componentImpl {
   void collectInputEvents(runtime::Instance::Block& block, abi::IEventList* list);
 
   std::unique_ptr<runtime::Instance> rt;
-  // The host's buses of one block; room for the layout's buses is given at setup.
-  std::vector<runtime::BusAudio> inputBuses;
-  std::vector<runtime::BusAudio> outputBuses;
   hostReports reports;
   abi::Event cEvent{};
 };

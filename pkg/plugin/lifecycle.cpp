@@ -114,10 +114,7 @@ uint32_t componentImpl::GetProcessContextRequirements() {
 
 Error componentImpl::SetupProcessing(const abi::ProcessSetup* setup) {
   if (!setup) return errors::New("setup processing: nil process setup");
-  if (Error err = rt->SetupProcessing(setup->sampleRate, setup->maxSamplesPerBlock)) return err;
-  inputBuses.reserve(size_t(GetBusCount(bus::MediaTypeAudio, bus::DirectionInput)));
-  outputBuses.reserve(size_t(GetBusCount(bus::MediaTypeAudio, bus::DirectionOutput)));
-  return {};
+  return rt->SetupProcessing(setup->sampleRate, setup->maxSamplesPerBlock);
 }
 
 }  // namespace nuvrel::plugin

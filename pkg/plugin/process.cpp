@@ -49,14 +49,6 @@ void fillTransport(process::TransportInfo& t, const abi::ProcessContext* pc) {
   if (s & abi::kClockValid) t.SamplesToNextClock = pc->samplesToNextClock;
 }
 
-// The host's buses of a block as the instance takes them; buses beyond the layout's are left out.
-void hostBuses(std::vector<runtime::BusAudio>& into, const abi::AudioBusBuffers* host, int32_t count) {
-  into.clear();
-  if (count <= 0 || !host) return;
-  const size_t n = std::min(size_t(count), into.capacity());
-  for (size_t i = 0; i < n; ++i) into.push_back({hostChannelBuffers(host[i]), host[i].numChannels});
-}
-
 bool readHostPoint(void* queue, int32_t index, int32_t* offset, double* value) {
   return hostQueuePoint(static_cast<abi::IParamValueQueue*>(queue), index, offset, value) == abi::kResultOk;
 }
@@ -79,11 +71,16 @@ Error componentImpl::Process(abi::ProcessData* data) {
       if (queue) block.OfferQueue(hostQueueParameterID(queue), hostQueuePointCount(queue), queue);
     }
   }
-  hostBuses(inputBuses, data->inputs, data->numInputs);
-  hostBuses(outputBuses, data->outputs, data->numOutputs);
+  if (data->inputs)
+    for (int32_t b = 0; b < data->numInputs; ++b)
+      block.MapInput(b, hostChannelBuffers(data->inputs[b]), data->inputs[b].numChannels);
+  if (data->outputs)
+    for (int32_t b = 0; b < data->numOutputs; ++b)
+      block.MapOutput(b, hostChannelBuffers(data->outputs[b]), data->outputs[b].numChannels);
   reports.changes = data->outputParameterChanges;
   reports.notes = data->outputEvents;
-  block.Run(inputBuses, outputBuses, &reports);
+  reports.TakesNotes = data->outputEvents != nullptr;
+  block.Run(&reports);
   return {};
 }
 

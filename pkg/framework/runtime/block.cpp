@@ -21,6 +21,7 @@ Instance::Block::Block(Instance& in, int32_t numSamples, PointReader read) : in_
   ctx.ClearAllEvents();
   ctx.Input.clear();
   ctx.Output.clear();
+  // Each bus's channels are mapped again by the host's call, or stay empty.
   if (ctx.Buses) {
     for (auto& b : ctx.Buses->InputBuses) b.Channels.clear();
     for (auto& b : ctx.Buses->OutputBuses) b.Channels.clear();
@@ -29,6 +30,37 @@ Instance::Block::Block(Instance& in, int32_t numSamples, PointReader read) : in_
   ctx.Transport = process::TransportInfo{};
   in_.blockQueues.clear();
   in_.blockNotes.clear();
+}
+
+namespace {
+
+// One bus's channels into its view and the flat list, all of them or none.
+void mapBus(std::vector<process::Channel>& flat, std::vector<process::BusBuffers>* views, int32_t index,
+            float* const* channels, int32_t count, int32_t n) {
+  if (!views || index < 0 || size_t(index) >= views->size() || !channels) return;
+  process::BusBuffers& view = (*views)[size_t(index)];
+  if (!view.BusInfo.Active() || view.BusInfo.ChannelCount != count) return;
+  for (int32_t c = 0; c < count; ++c)
+    if (!channels[c]) return;
+  // Room for every channel was given at setup.
+  view.Channels.resize(size_t(count));
+  for (int32_t c = 0; c < count; ++c) {
+    const process::Channel ch(channels[c], size_t(n));
+    view.Channels[size_t(c)] = ch;
+    flat.push_back(ch);
+  }
+}
+
+}  // namespace
+
+void Instance::Block::MapInput(int32_t index, float* const* channels, int32_t count) {
+  process::Context& ctx = *ctx_;
+  mapBus(ctx.Input, ctx.Buses ? &ctx.Buses->InputBuses : nullptr, index, channels, count, ctx.NumSamples());
+}
+
+void Instance::Block::MapOutput(int32_t index, float* const* channels, int32_t count) {
+  process::Context& ctx = *ctx_;
+  mapBus(ctx.Output, ctx.Buses ? &ctx.Buses->OutputBuses : nullptr, index, channels, count, ctx.NumSamples());
 }
 
 void Instance::Block::OfferQueue(uint32_t id, int32_t points, void* queue) {
@@ -42,48 +74,18 @@ void Instance::Block::AddChange(uint32_t id, int32_t offset, double normalized) 
 
 void Instance::Block::AddNote(const midi::Event& e) { in_.blockNotes.push_back(e); }
 
-void Instance::Block::Run(std::span<const BusAudio> inputs, std::span<const BusAudio> outputs,
-                          BlockReports* reports) {
+void Instance::Block::Run(BlockReports* reports) {
   process::Context& ctx = *ctx_;
-  in_.mapAudio(ctx, inputs, outputs);
   if (read_) in_.collectChanges(ctx, read_);
   if (in_.programs) in_.programs->applyPending(ctx.GetParameterChanges(), [&] { in_.reportMoved(reports, 0); });
   if (ctx.HasParameterChanges()) {
     ctx.SortParameterChanges();
     in_.runPieces(ctx, reports);
   } else {
-    in_.publishNotes(ctx, 0, ctx.NumSamples());
+    if (!in_.blockNotes.empty()) in_.publishNotes(ctx, 0, ctx.NumSamples());
     in_.proc->ProcessAudio(ctx);
-    in_.sendNotes(ctx, reports, 0);
+    if (in_.noteOutputBus) in_.sendNotes(ctx, reports, 0);
   }
-}
-
-namespace {
-
-// Appends all of a bus's channels or none of them.
-void appendAudio(std::vector<process::Channel>& channels, std::vector<process::BusBuffers>& views,
-                 std::span<const BusAudio> host, int32_t n) {
-  const size_t count = std::min(host.size(), views.size());
-  for (size_t i = 0; i < count; ++i) {
-    process::BusBuffers& view = views[i];
-    const BusAudio& bus = host[i];
-    if (!view.BusInfo.Active() || view.BusInfo.ChannelCount != bus.Count || !bus.Channels) continue;
-    if (std::any_of(bus.Channels, bus.Channels + bus.Count, [](const float* b) { return b == nullptr; })) continue;
-    view.Channels.resize(size_t(bus.Count));
-    for (int32_t c = 0; c < bus.Count; ++c) {
-      view.Channels[size_t(c)] = process::Channel(bus.Channels[c], size_t(n));
-      channels.push_back(view.Channels[size_t(c)]);
-    }
-  }
-}
-
-}  // namespace
-
-void Instance::mapAudio(process::Context& ctx, std::span<const BusAudio> inputs, std::span<const BusAudio> outputs) {
-  if (!ctx.Buses) return;
-  const int32_t n = ctx.NumSamples();
-  appendAudio(ctx.Input, ctx.Buses->InputBuses, inputs, n);
-  appendAudio(ctx.Output, ctx.Buses->OutputBuses, outputs, n);
 }
 
 void Instance::offerQueue(process::Context& ctx, PointReader read, uint32_t id, int32_t points, void* queue) {
@@ -241,7 +243,7 @@ void Instance::publishNotes(process::Context& ctx, int32_t start, int32_t end) {
 }
 
 void Instance::sendNotes(process::Context& ctx, BlockReports* reports, int32_t pieceStart) {
-  if (!reports || !noteOutputBus || !noteOutputBus->Active()) return;
+  if (ctx.Events().OutputEmpty() || !reports || !reports->TakesNotes || !noteOutputBus->Active()) return;
   ctx.AppendOutputEvents(outputNotes);
   const int32_t n = ctx.NumSamples();
   for (const auto& e : outputNotes) {

@@ -26,17 +26,12 @@ using errors::Error;
 
 extern const Error ErrNoProcessConfig;  // "process: processing not set up"
 
-// The channels a host hands over for one audio bus in a block; `Count` pointers, each to the
-// block's samples.
-struct BusAudio {
-  float* const* Channels = nullptr;
-  int32_t Count = 0;
-};
-
 // What a block tells its host back. [audio thread]
 class BlockReports {
  public:
   virtual ~BlockReports() = default;
+  // False when the host has nowhere to take notes.
+  bool TakesNotes = true;
   // A program switch moved parameter id to normalized at this sample of the block.
   virtual void ValueMoved(uint32_t id, int32_t offset, double normalized) = 0;
   // A note the processor sent; its Offset counts from the block's first sample.
@@ -117,9 +112,14 @@ class Instance {
     // One parameter change, for hosts without queues.
     void AddChange(uint32_t id, int32_t offset, double normalized);
     void AddNote(const midi::Event& e);
-    // Maps the audio, takes the offered points, applies a pending program switch, and runs the
-    // processor once or once per piece between changes.
-    void Run(std::span<const BusAudio> inputs, std::span<const BusAudio> outputs, BlockReports* reports);
+    // The host's channels of audio bus `index`: `count` pointers to the block's samples. A bus
+    // the host leaves out, or hands over with another channel count or a missing channel, has
+    // no channels in this block.
+    void MapInput(int32_t index, float* const* channels, int32_t count);
+    void MapOutput(int32_t index, float* const* channels, int32_t count);
+    // Takes the offered points, applies a pending program switch, and runs the processor once or
+    // once per piece between changes.
+    void Run(BlockReports* reports);
 
    private:
     Instance& in_;
@@ -134,7 +134,6 @@ class Instance {
   void sendNotices(HostNotices* n);
 
   // The audio thread's work; see block.cpp.
-  void mapAudio(process::Context& ctx, std::span<const BusAudio> inputs, std::span<const BusAudio> outputs);
   void offerQueue(process::Context& ctx, PointReader read, uint32_t id, int32_t points, void* queue);
   void collectChanges(process::Context& ctx, PointReader read);
   bool collectPoint(process::Context& ctx, PointReader read, void* queue, param::Parameter* target, int32_t index);
