@@ -19,9 +19,6 @@ const errors::Error ErrUnknownParameter = errors::New("editorkit: unknown parame
 
 namespace {
 
-// Idle ticks between liveness checks of the window: about half a second at the default tick.
-constexpr uint64_t livenessTicks = 32;
-
 // Out-of-range conversions to int32 are undefined, and hosts and servers send odd values.
 int32_t toInt32(double v) {
   if (std::isnan(v)) return 0;
@@ -204,16 +201,9 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
     if (!win) return;
     const uint64_t g = gen;
     std::shared_ptr<native::Window> w = win;
-    const int took = w->Pump(pumpBatch);
+    // A destroyed window, and a server that went away, arrive as EventDestroyed from the pump.
+    w->Pump(pumpBatch);
     if (gen != g) return;
-    // A server that dies sends no DestroyNotify: its queue just stays empty. Asking costs a
-    // round trip, so only an idle queue is looked at, and only now and then.
-    if (took == 0 && ++idleTicks % livenessTicks == 0 && !w->Alive()) {
-      native::Event ev;
-      ev.Kind = native::EventDestroyed;
-      handle(*w, std::move(ev));
-      return;
-    }
     if (auto* t = dynamic_cast<Ticker*>(content.get())) {
       t->Tick(kit);
       if (gen != g) return;
@@ -318,7 +308,6 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
   std::vector<ParamDrag*> tracked;
   int32_t pointerX = 0;
   int32_t pointerY = 0;
-  uint64_t idleTicks = 0;
 };
 
 class resizableView final : public view, public plugin::ResizableEditor {

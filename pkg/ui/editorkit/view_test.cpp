@@ -468,7 +468,7 @@ TEST_F(EditorView, RemovedDuringAttached) {
 }
 
 // A server that dies sends no DestroyNotify; the view still has to let go of the window, the
-// timer and the open gesture.
+// timer and the open gesture, at the first tick after.
 TEST(EditorViewServerDeath, DetachesTheView) {
   const char* old = std::getenv("DISPLAY");
   const std::string before = old ? old : "";
@@ -491,7 +491,8 @@ TEST(EditorViewServerDeath, DetachesTheView) {
   ASSERT_FALSE(content->drag.Begin(3, 0, 0));
   server->Stop();
 
-  for (int i = 0; i < 200 && fh.running; i++) fh.fire();
+  // The next tick's read finds the connection closed; nothing waits for a server that is gone.
+  fh.fire();
   EXPECT_FALSE(fh.running);
   EXPECT_EQ(content->detached, 1);
   EXPECT_FALSE(content->drag.Active());

@@ -146,7 +146,7 @@ void forwardKey(x11Window& win, const xcb_key_press_event_t& ev, const x11HeldKe
   uint32_t mask = k.mask;
   if (!press && mask != 0) mask = keyReleaseMask;
   xcb_send_event(c, 0, k.target, mask, reinterpret_cast<const char*>(&out));
-  xcb_flush(c);
+  win.d->flush();
   win.d->echoes.push({press, ev.detail, ev.time});
 }
 
@@ -280,8 +280,13 @@ void handleEvent(x11Display& d, const xcb_generic_event_t* ev) {
 int x11Window::pump(int limit) {
   xcb_connection_t* c = d ? d->c() : nullptr;
   if (c == nullptr) return 0;
-  // Everything caused by requests sent so far is queued once this round trip is answered.
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  // Only after requests of its own does the window wait for the server: once this round trip
+  // is answered, everything they caused is queued. An idle window sends nothing and so never
+  // waits; its pump is one read that finds nothing.
+  if (d->unsettled) {
+    d->unsettled = false;
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
   int n = 0;
   while (n < limit) {
     xcb_generic_event_t* ev = xcb_poll_for_event(c);
@@ -289,8 +294,11 @@ int x11Window::pump(int limit) {
     n++;
     if (ev->response_type != 0) handleEvent(*d, ev);
     std::free(ev);
-    if (w->closed()) break;
+    if (w->closed()) return n;
   }
+  // A server that goes away sends no DestroyNotify; the read that finds its connection closed
+  // marks the connection broken, and the window is gone with it.
+  if (!dead && xcb_connection_has_error(c)) gone();
   return n;
 }
 
@@ -309,7 +317,7 @@ void x11Window::releaseCapture() {
   xcb_connection_t* c = d ? d->c() : nullptr;
   if (c == nullptr) return;
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-  xcb_flush(c);
+  d->flush();
 }
 
 void x11Window::focus() {
@@ -327,7 +335,7 @@ void x11Window::focus() {
   } else {
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
   }
-  xcb_flush(c);
+  d->flush();
 }
 
 }  // namespace nuvrel::native

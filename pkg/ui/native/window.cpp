@@ -129,7 +129,7 @@ errors::Result<std::unique_ptr<x11Window>> openChild(std::unique_ptr<x11Display>
   x->width = opts.Size.Width;
   x->height = opts.Size.Height;
   xcb_map_window(c, id);
-  xcb_flush(c);
+  disp.flush();
   return x;
 }
 
@@ -155,6 +155,11 @@ errors::Error x11Check(const char* request, xcb_connection_t* conn, xcb_void_coo
 }
 
 uint32_t x11EventMask(InputMask input) { return x11BaseEvents | (input ? x11InputEvents : 0); }
+
+void x11Display::flush() {
+  xcb_flush(c());
+  unsettled = true;
+}
 
 void x11Display::clearKeyboard() {
   keys.fill(x11HeldKey{});
@@ -193,6 +198,10 @@ void x11Window::handleUnmap(const xcb_unmap_notify_event_t& ev) {
 
 void x11Window::handleDestroy(const xcb_destroy_notify_event_t& ev) {
   if (ev.window != id || ev.event != id) return;
+  gone();
+}
+
+void x11Window::gone() {
   d->clearKeyboard();
   dead = true;
   d->windows.erase(id);

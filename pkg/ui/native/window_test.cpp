@@ -455,6 +455,30 @@ TEST_F(X11, PumpDeliversExposureAndDestruction) {
   EXPECT_EQ(w->Pump(256), 0);
 }
 
+TEST_F(X11, IdlePumpSendsNothingAndWaitsOnlyAfterItsOwnRequests) {
+  auto w = open(Options{.Size = {20, 20}, .Input = InputKeyboard});
+  ASSERT_TRUE(w);
+  x11Window& x = x11(*w);
+  w->Pump(256);  // waits once for what the open sent, and takes the exposure
+  EXPECT_EQ(got, std::vector<EventKind>{EventExpose});
+  // Ten seconds of ticks at 16 ms.
+  EXPECT_EQ(xvfb::RequestsDuring(x.d->c(), [&] {
+              for (int i = 0; i < 625; i++) EXPECT_EQ(w->Pump(256), 0);
+            }),
+            0u);
+
+  // After a request of its own the next pump waits for the server once, so the focus the window
+  // asked for arrives with that very pump; the one after is idle again.
+  xcb_set_input_focus(host->Conn(), XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+  host->Sync();
+  w->Pump(256);
+  got.clear();
+  w->Focus();
+  EXPECT_EQ(xvfb::RequestsDuring(x.d->c(), [&] { w->Pump(256); }), 1u);
+  EXPECT_EQ(got, std::vector<EventKind>{EventFocusIn});
+  EXPECT_EQ(xvfb::RequestsDuring(x.d->c(), [&] { w->Pump(256); }), 0u);
+}
+
 TEST_F(X11, AliveNoticesADestroyedChildWithoutEvents) {
   auto w = open(Options{.Size = {20, 20}});
   ASSERT_TRUE(w && w->Alive());
@@ -469,9 +493,9 @@ TEST(X11Server, GoingAwayBreaksNothing) {
   auto h = xvfb::Host::Connect((*s)->Display());
   ASSERT_TRUE(h.has_value());
   const xcb_window_t parent = (*h)->CreateWindow(64, 64);
-  int delivered = 0;
-  auto w = Open("X11EmbedWindowID", parent, Options{.Size = {32, 32}, .Handler = [&](Window&, Event) {
-                  ++delivered;
+  std::vector<EventKind> delivered;
+  auto w = Open("X11EmbedWindowID", parent, Options{.Size = {32, 32}, .Handler = [&](Window&, Event ev) {
+                  delivered.push_back(ev.Kind);
                   return true;
                 }});
   ASSERT_TRUE(w.has_value()) << w.error().Text();
@@ -484,9 +508,13 @@ TEST(X11Server, GoingAwayBreaksNothing) {
   EXPECT_FALSE((*w)->Alive());
   (void)(*w)->Resize({48, 48});
   (void)(*w)->Present(Image{pix, 32 * 4, Rect{0, 0, 32, 32}});
+  // The server sends no DestroyNotify when it goes; the pump's read finds the connection closed.
+  (*w)->Pump(256);
+  EXPECT_EQ(delivered, std::vector<EventKind>{EventDestroyed});
+  EXPECT_EQ((*w)->Present(Image{pix, 32 * 4, Rect{0, 0, 32, 32}}), ErrParentGone);
   (*w)->Pump(256);
   (*w)->Close();
-  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(delivered, std::vector<EventKind>{EventDestroyed});
 }
 
 }  // namespace

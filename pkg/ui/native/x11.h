@@ -75,7 +75,13 @@ struct x11Display {
   x11Atoms atoms;
   std::unordered_map<xcb_window_t, x11Window*> windows;
 
+  // Requests went out since the pump last waited for the server.
+  bool unsettled = false;
+
   xcb_connection_t* c() const { return conn.get(); }
+  // Sends the buffered requests. The next pump waits once for the server to handle them, so
+  // that the events they cause (a focus change, an exposure) arrive with that pump.
+  void flush();
   // Forgets held keys, so that keys held while the editor goes away are not forwarded later.
   void clearKeyboard();
 };
@@ -104,6 +110,9 @@ class x11Window final : public backend {
   void handleUnmap(const xcb_unmap_notify_event_t& ev);
   void handleDestroy(const xcb_destroy_notify_event_t& ev);
   void handleExpose(const xcb_expose_event_t& ev);
+  // The window no longer exists (destroyed, or its server is gone): forgets its keys, marks it
+  // dead and tells the handler.
+  void gone();
 
   // Allocates and creates the graphics context used for uploads.
   errors::Error createGC();
