@@ -263,7 +263,9 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
   }
 
   void flush() {
-    if (!dirty || !win) return;
+    // A window nobody can see is not painted; it stays dirty, so the first flush once it is
+    // shown again paints it.
+    if (!dirty || !win || !win->Visible()) return;
     dirty = false;
     const native::Size px = opts.BackingResolution ? win->BackingSize() : win->Size();
     if (px.Width <= 0 || px.Height <= 0) return;

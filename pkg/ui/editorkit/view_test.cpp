@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <thread>
 
 #include "pkg/ui/editorkit/editorkit.h"
+#include "pkg/ui/native/x11.h"
 #include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::editorkit {
@@ -264,6 +266,52 @@ TEST_F(EditorView, InvalidateRepaintsAtTheNextTick) {
   EXPECT_EQ(content->paints, before + 1);
   host->Sync();
   EXPECT_EQ(pixel(100, 100), rgb(content->color));
+}
+
+TEST_F(EditorView, NothingIsPaintedWhileTheWindowCannotBeSeen) {
+  content->onEvent = [this](Kit& k, const native::Event&) {
+    kitSeen = &k;
+    return false;
+  };
+  make();
+  ASSERT_FALSE(view->Attach("X11EmbedWindowID", parent));
+  input().OnFocus(true);
+  ASSERT_NE(kit(), nullptr);
+  xcb_connection_t* editorConn = static_cast<native::x11Window*>(kit()->Window()->backend())->d->c();
+  xcb_connection_t* c = host->Conn();
+  ASSERT_TRUE(tickUntil(native::EventExpose));  // the first exposure shows the first frame again
+  xcb_window_t cover = 0;
+  struct way {
+    const char* what;
+    std::function<void()> hide, show;
+  } ways[] = {
+      {"the host hides its window", [&] { xcb_unmap_window(c, parent); }, [&] { xcb_map_window(c, parent); }},
+      {"another window covers it", [&] { cover = host->CreateWindow(1600, 1000); },
+       [&] { host->DestroyWindow(cover); }},
+  };
+  for (const way& w : ways) {
+    w.hide();
+    host->Sync();
+    fh.fire();
+    ASSERT_FALSE(kit()->Window()->Visible()) << w.what;
+    const int before = content->paints;
+    content->color = {raster::Color{uint8_t(content->color.R + 40), 90, 160, 255}};
+    kit()->Invalidate();
+    // Ten seconds of ticks with a change waiting: no paint, and not one request.
+    EXPECT_EQ(xvfb::RequestsDuring(editorConn, [&] {
+                for (int i = 0; i < 625; i++) fh.fire();
+              }),
+              0u)
+        << w.what;
+    EXPECT_EQ(content->paints, before) << w.what;
+
+    w.show();
+    content->events.clear();
+    ASSERT_TRUE(tickUntil(native::EventExpose)) << w.what;
+    EXPECT_EQ(content->paints, before + 1) << w.what;
+    host->Sync();
+    EXPECT_EQ(pixel(100, 100), rgb(content->color)) << w.what;
+  }
 }
 
 TEST_F(EditorView, ButtonPressAtScaleOneAndAHalf) {

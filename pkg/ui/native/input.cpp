@@ -193,6 +193,15 @@ x11Window* lookup(x11Display& d, xcb_window_t id) {
   return it == d.windows.end() ? nullptr : it->second;
 }
 
+// The window a structure event about `about` concerns: that window, or the one watching it as
+// an ancestor.
+x11Window* concerned(x11Display& d, xcb_window_t about) {
+  if (auto* win = lookup(d, about)) return win;
+  for (auto& [id, win] : d.windows)
+    if (win->ancestor(about)) return win;
+  return nullptr;
+}
+
 x11Window* lookupRequestor(x11Display& d, xcb_window_t requestor) {
   if (requestor == XCB_NONE) return nullptr;
   for (auto& [id, win] : d.windows)
@@ -246,10 +255,25 @@ void handleEvent(x11Display& d, const xcb_generic_event_t* ev) {
       if (auto* win = lookup(d, m.window)) win->handleClientMessage(m);
       break;
     }
+    // Structure events of the window itself and of the ancestors it watches.
     case XCB_UNMAP_NOTIFY: {
       auto& u = *reinterpret_cast<const xcb_unmap_notify_event_t*>(ev);
-      if (u.event != u.window) break;
-      if (auto* win = lookup(d, u.window)) win->handleUnmap(u);
+      if (auto* win = concerned(d, u.window)) win->handleUnmap(u);
+      break;
+    }
+    case XCB_MAP_NOTIFY: {
+      auto& m = *reinterpret_cast<const xcb_map_notify_event_t*>(ev);
+      if (auto* win = concerned(d, m.window)) win->handleMap(m);
+      break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+      auto& r = *reinterpret_cast<const xcb_reparent_notify_event_t*>(ev);
+      if (auto* win = concerned(d, r.window)) win->handleReparent(r);
+      break;
+    }
+    case XCB_VISIBILITY_NOTIFY: {
+      auto& v = *reinterpret_cast<const xcb_visibility_notify_event_t*>(ev);
+      if (auto* win = lookup(d, v.window)) win->handleVisibility(v);
       break;
     }
     case XCB_DESTROY_NOTIFY: {

@@ -65,6 +65,7 @@ class backend {
   virtual errors::Error resize(native::Size size) = 0;
   virtual errors::Error setClipboardText(std::string_view text) = 0;
   virtual native::Size size() = 0;
+  virtual bool visible() = 0;
 };
 
 class Window {
@@ -88,6 +89,10 @@ class Window {
   void Focus();
   errors::Error SetClipboardText(std::string_view text);
   void RequestClipboardText();
+  // Whether the window can be seen: it and every window above it are mapped, and it is not
+  // wholly covered. Known from the events the window has taken, without asking the server;
+  // false when closed.
+  bool Visible();
 
   // Hands an event to the handler; false (not used) once closed or without a handler.
   bool deliver(Event ev);
