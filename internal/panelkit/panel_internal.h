@@ -213,9 +213,15 @@ struct panelState {
   bool keyEquivalent(const native::Event& ev);
   void nextFocus(bool backwards);
   void open(widget* w);
+  // Closes an open entry without applying it, and gives the keyboard back.
+  void closeEntry();
   void apply();
 
+  look lookOf(widget* w);
   std::vector<look> looks();
+  // Whether the panel looks different from its last paint; asked every tick, so it builds no
+  // list of looks.
+  bool changed();
   std::vector<State> states();
   void tick();
   void paint(raster::Image& img, double scale);

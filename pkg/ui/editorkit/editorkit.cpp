@@ -72,7 +72,11 @@ void ParamDrag::End() {
 class view : public plugin::EditorView, public plugin::EditorInput, public plugin::ScalableEditor {
  public:
   view(const plugin::EditorContext& ctx, std::shared_ptr<Content> content, Options opts)
-      : ctx(ctx), content(std::move(content)), opts(std::move(opts)), kit(this) {
+      : ctx(ctx),
+        content(std::move(content)),
+        opts(std::move(opts)),
+        ticker(dynamic_cast<Ticker*>(this->content.get())),
+        kit(this) {
     if (this->opts.Tick <= std::chrono::nanoseconds(0)) this->opts.Tick = defaultTick;
     if (this->opts.MinScale <= 0) this->opts.MinScale = defaultMinScale;
     if (this->opts.MaxScale <= 0) this->opts.MaxScale = defaultMaxScale;
@@ -204,8 +208,8 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
     // A destroyed window, and a server that went away, arrive as EventDestroyed from the pump.
     w->Pump(pumpBatch);
     if (gen != g) return;
-    if (auto* t = dynamic_cast<Ticker*>(content.get())) {
-      t->Tick(kit);
+    if (ticker) {
+      ticker->Tick(kit);
       if (gen != g) return;
     }
     flush();
@@ -221,6 +225,7 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
   const plugin::EditorContext& ctx;
   std::shared_ptr<Content> content;
   Options opts;
+  Ticker* ticker;  // the content's, asked once: the tick runs 60 times a second
 
  private:
   errors::Error startTimer(uint64_t g) {
