@@ -164,13 +164,18 @@ void editor::RequestClipboardText() {
   if (native::Window* w = kit->Window(); w && !w->closed()) w->RequestClipboardText();
 }
 
-std::unique_ptr<plugin::EditorView> NewView(plugin::EditorContext& ctx, std::unique_ptr<Panel> panel) {
-  if (!panel) return nullptr;
+editorkit::Options viewOptions(const Layout& layout) {
   editorkit::Options opts;
-  opts.Title = panel->GetLayout().Title;
+  opts.Title = layout.Title;
   opts.Input = native::InputKeyboard | native::InputKeyEquivalents;
   opts.Scalable = true;
   opts.BackingResolution = true;
+  return opts;
+}
+
+std::unique_ptr<plugin::EditorView> NewView(plugin::EditorContext& ctx, std::unique_ptr<Panel> panel) {
+  if (!panel) return nullptr;
+  editorkit::Options opts = viewOptions(panel->GetLayout());
   return editorkit::New(ctx, std::make_shared<editor>(std::move(panel)), std::move(opts));
 }
 

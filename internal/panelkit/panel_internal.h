@@ -268,6 +268,9 @@ class editor final : public editorkit::Content,
   bool nativeKeys = false;
 };
 
+// The editor kit options a panel's view runs with.
+editorkit::Options viewOptions(const Layout& layout);
+
 // One line or more on standard error, each prefixed with the date and time.
 void logText(std::string_view s);
 
