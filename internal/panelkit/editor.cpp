@@ -147,6 +147,18 @@ void editor::Focus() {
   if (native::Window* w = kit->Window(); w && !w->closed()) w->Focus();
 }
 
+void editor::HoldFocus() {
+  if (!kit) return;
+  if (native::Window* w = kit->Window(); w && !w->closed()) w->HoldFocus();
+}
+
+void editor::ReturnFocus() {
+  if (!kit) return;
+  if (native::Window* w = kit->Window(); w && !w->closed()) w->ReturnFocus();
+  // The window's own keys stop with the focus; the host's count again.
+  nativeKeys = false;
+}
+
 void editor::Invalidate() {
   if (kit) kit->Invalidate();
 }

@@ -300,7 +300,7 @@ void panelState::attach(Window* win) {
 void panelState::detach() {
   if (layout.OnDetach) layout.OnDetach();
   if (layout.Input) layout.Input->Cancel();
-  entry.reset();
+  closeEntry();
   release();
   focus = nullptr;
   click = {};

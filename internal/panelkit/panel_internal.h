@@ -255,6 +255,8 @@ class editor final : public editorkit::Content,
   bool Capture() override;
   void ReleaseCapture() override;
   void Focus() override;
+  void HoldFocus() override;
+  void ReturnFocus() override;
   void Invalidate() override;
   void SetClipboardText(std::string_view text) override;
   void RequestClipboardText() override;

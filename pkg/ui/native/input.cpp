@@ -88,6 +88,12 @@ void handleFocusIn(x11Window& win, const xcb_focus_in_event_t& ev) {
 void handleFocusOut(x11Window& win, const xcb_focus_out_event_t& ev) {
   if (ev.mode != notifyNormal || ev.detail == notifyInferior) return;
   if (ev.detail == notifyPointer && win.input != 0) return;
+  // The window gave the focus back itself: nothing was lost that the handler should act on.
+  if (win.returning && ev.sequence == win.returnSequence) {
+    win.returning = false;
+    return;
+  }
+  win.focusHeld = false;
   win.deliverKind(EventFocusOut);
 }
 
@@ -342,6 +348,43 @@ void x11Window::releaseCapture() {
   if (c == nullptr) return;
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
   d->flush();
+}
+
+void x11Window::holdFocus() {
+  xcb_connection_t* c = d ? d->c() : nullptr;
+  if (c == nullptr || dead || focusHeld) return;
+  x11Reply<xcb_get_input_focus_reply_t> had(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  if (!had) return;
+  if (had->focus == id) {
+    // The press that opened the entry took it already (a window without an embedder does);
+    // it goes back where the window's own focus reverts to.
+    focusReturn = parent;
+    focusReturnRevert = XCB_INPUT_FOCUS_PARENT;
+  } else {
+    focusReturn = had->focus;
+    focusReturnRevert = had->revert_to;
+  }
+  // Checked: a window that cannot be seen cannot take the focus, and then holds nothing.
+  if (x11Check("SetInputFocus", c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME))) {
+    return;
+  }
+  focusHeld = true;
+  returning = false;
+}
+
+void x11Window::returnFocus() {
+  xcb_connection_t* c = d ? d->c() : nullptr;
+  if (!focusHeld) return;
+  focusHeld = false;
+  if (c == nullptr || dead) return;
+  auto give = [&](uint8_t revert, xcb_window_t to) {
+    const xcb_void_cookie_t cookie = xcb_set_input_focus_checked(c, revert, to, XCB_CURRENT_TIME);
+    returning = true;
+    returnSequence = uint16_t(cookie.sequence);
+    return !x11Check("SetInputFocus", c, cookie);
+  };
+  // The window that had it may be gone or hidden by now.
+  if (!give(focusReturnRevert, focusReturn)) give(XCB_INPUT_FOCUS_PARENT, parent);
 }
 
 void x11Window::focus() {

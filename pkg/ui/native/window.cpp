@@ -185,6 +185,9 @@ void x11Window::close() {
   if (!d || !d->conn) return;
   xcb_connection_t* c = d->c();
   if (!dead) {
+    // Handed back before the window goes: the focus would otherwise revert to the parent, not to
+    // the window that had it.
+    returnFocus();
     xcb_destroy_window(c, id);
     // The reply proves the destruction has reached the server.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -321,6 +324,14 @@ void Window::ReleaseCapture() {
 
 void Window::Focus() {
   if (!closed_ && backend_) backend_->focus();
+}
+
+void Window::HoldFocus() {
+  if (!closed_ && backend_) backend_->holdFocus();
+}
+
+void Window::ReturnFocus() {
+  if (!closed_ && backend_) backend_->returnFocus();
 }
 
 errors::Error Window::SetClipboardText(std::string_view text) {

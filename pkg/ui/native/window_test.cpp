@@ -40,6 +40,8 @@ struct countingBackend final : backend {
   errors::Error setClipboardText(std::string_view) override { return {}; }
   native::Size size() override { return sz; }
   bool visible() override { return true; }
+  void holdFocus() override {}
+  void returnFocus() override {}
 };
 
 struct fakeWindow {

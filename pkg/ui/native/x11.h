@@ -115,6 +115,8 @@ class x11Window final : public backend {
   errors::Error setClipboardText(std::string_view text) override;
   native::Size size() override { return {width, height}; }
   bool visible() override;
+  void holdFocus() override;
+  void returnFocus() override;
 
   // Handlers of the events the window itself reacts to; the pump routes events here.
   void handleClientMessage(const xcb_client_message_event_t& ev);
@@ -153,6 +155,14 @@ class x11Window final : public backend {
   bool mapped = true;
   bool obscured = false;
   std::vector<x11Ancestor> ancestors;
+  // The focus held for a text entry: whether the window holds it, and where it goes back to.
+  bool focusHeld = false;
+  xcb_window_t focusReturn = XCB_NONE;
+  uint8_t focusReturnRevert = XCB_INPUT_FOCUS_PARENT;
+  // The request that gave it back, whose focus-out is not delivered: its sequence number as
+  // events carry it.
+  bool returning = false;
+  uint16_t returnSequence = 0;
   std::vector<uint8_t> frame;
   bool frameOK = false;
   xcb_window_t embedder = 0;

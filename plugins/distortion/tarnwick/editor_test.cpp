@@ -217,6 +217,8 @@ class quietWindow : public panelkit::Window {
   bool Capture() override { return true; }
   void ReleaseCapture() override {}
   void Focus() override {}
+  void HoldFocus() override {}
+  void ReturnFocus() override {}
   void Invalidate() override {}
   void SetClipboardText(std::string_view) override {}
   void RequestClipboardText() override {}
