@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "internal/panelkit/fakes_test.h"
 
@@ -62,6 +63,34 @@ TEST(Shown, AppendsTheUnitOnce) {
   EXPECT_EQ(b.shown(-1), "OFF");
   EXPECT_EQ(b.editable(-1), "OFF");
   EXPECT_EQ(b.editable(0.355), "35.5");
+}
+
+// The text offered for editing reads back as the value shown, whatever unit the readout uses.
+TEST(Editable, ReadsBackAsTheValueShown) {
+  auto hz = linearParam(0, "Frequency", 20, 20000, "Hz");
+  auto kilo = [](double plain) {
+    return plain >= 1000 ? text::Sprintf("%.2f kHz", plain / 1000) : text::Sprintf("%.0f Hz", plain);
+  };
+  auto bare = [](double plain) { return text::Sprintf("%.1fk", plain / 1000); };
+  struct Case {
+    param::ParameterPtr p;
+    std::function<std::string(double)> format;  // of the plain value; none: the parameter's own
+    double plain;
+    const char* offered;
+  } cases[] = {
+      {hz, kilo, 1000, "1.00k"}, {hz, kilo, 1003, "1.00k"}, {hz, kilo, 12345, "12.35k"}, {hz, kilo, 440, "440"},
+      {hz, bare, 2500, "2.5k"},  {hz, nullptr, 1000, "1000.00"},
+  };
+  for (const auto& c : cases) {
+    base b = bindTo(c.p);
+    if (c.format) b.common.Format = [p = c.p, f = c.format](double v) { return f(p->Denormalize(v)); };
+    const double v = c.p->Normalize(c.plain);
+    const std::string offered = b.editable(v);
+    EXPECT_EQ(offered, c.offered) << b.shown(v);
+    auto back = b.parse(offered, v);
+    ASSERT_TRUE(back.has_value()) << offered;
+    EXPECT_EQ(b.shown(*back), b.shown(v)) << offered;
+  }
 }
 
 TEST(Parse, TypedTextWithUnits) {
