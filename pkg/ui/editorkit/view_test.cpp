@@ -137,6 +137,18 @@ class EditorView : public ::testing::Test {
   }
 
   void make(Options opts = {}) { view = New(fh.ctx, content, std::move(opts)); }
+  // Attaches a plain view and keeps the kit its content is handed.
+  void attachKeepingTheKit() {
+    content->onEvent = [this](Kit& k, const native::Event&) {
+      kitSeen = &k;
+      return false;
+    };
+    make();
+    ASSERT_FALSE(view->Attach("X11EmbedWindowID", parent));
+    input().OnFocus(true);
+    ASSERT_NE(kit(), nullptr);
+    ASSERT_NE(kit()->Window(), nullptr);
+  }
   Kit* kit() { return kitSeen; }
   plugin::EditorInput& input() { return dynamic_cast<plugin::EditorInput&>(*view); }
   plugin::ScalableEditor& scalable() { return dynamic_cast<plugin::ScalableEditor&>(*view); }
@@ -250,15 +262,7 @@ TEST_F(EditorView, TickIntervalFromOptions) {
 }
 
 TEST_F(EditorView, InvalidateRepaintsAtTheNextTick) {
-  content->onEvent = [this](Kit& k, const native::Event&) {
-    kitSeen = &k;
-    return false;
-  };
-  make();
-  ASSERT_FALSE(view->Attach("X11EmbedWindowID", parent));
-  input().OnFocus(true);
-  ASSERT_NE(kit(), nullptr);
-  ASSERT_NE(kit()->Window(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(attachKeepingTheKit());
   const int before = content->paints;
   content->color = {200, 20, 90, 255};
   kit()->Invalidate();
@@ -269,14 +273,7 @@ TEST_F(EditorView, InvalidateRepaintsAtTheNextTick) {
 }
 
 TEST_F(EditorView, NothingIsPaintedWhileTheWindowCannotBeSeen) {
-  content->onEvent = [this](Kit& k, const native::Event&) {
-    kitSeen = &k;
-    return false;
-  };
-  make();
-  ASSERT_FALSE(view->Attach("X11EmbedWindowID", parent));
-  input().OnFocus(true);
-  ASSERT_NE(kit(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(attachKeepingTheKit());
   xcb_connection_t* editorConn = static_cast<native::x11Window*>(kit()->Window()->backend())->d->c();
   xcb_connection_t* c = host->Conn();
   ASSERT_TRUE(tickUntil(native::EventExpose));  // the first exposure shows the first frame again
