@@ -153,7 +153,9 @@ TEST(Dial, FieldAndHit) {
     ASSERT_TRUE(w2.has_value());
     EXPECT_EQ((*w2)->field()->w, width) << r;
   }
-  auto* def = static_cast<dial*>(buildDial(dialAt(0, 0, 50, 0), bindTo(linearParam(0, "F", 0, 1)))->get());
+  auto built = buildDial(dialAt(0, 0, 50, 0), bindTo(linearParam(0, "F", 0, 1)));
+  ASSERT_TRUE(built.has_value());
+  auto* def = static_cast<dial*>(built->get());
   EXPECT_EQ(def->r, dialRadius);
   EXPECT_EQ(def->valueY, 50 + dialRadius + 14);
 }
