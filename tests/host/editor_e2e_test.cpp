@@ -187,7 +187,7 @@ class EditorE2ETest : public X11ProductTest {
 
   // A knob's whole part: the knob, its pointer, focus ring and readout.
   static Rect knobPart(int x, int y, int r) { return {x - 83, y - r - 6, 166, 300 - (y - r - 6)}; }
-  static Rect fieldRect() { return {freqX - 48, fieldY - 10, 96, 20}; }
+  static Rect fieldRect(int x = freqX) { return {x - 48, fieldY - 10, 96, 20}; }
 
   // Root coordinates of a point of the editor's window.
   static std::pair<int, int> onScreen(const Session& s, int x, int y) {
@@ -290,7 +290,9 @@ class EditorE2ETest : public X11ProductTest {
     host->Sync();
   }
 
-  static bool entryOpen(const Session& s) { return countNear(shot(s), editorW, fieldRect(), 50, 50, 54, 6) > 600; }
+  static bool entryOpen(const Session& s, int x = freqX) {
+    return countNear(shot(s), editorW, fieldRect(x), 50, 50, 54, 6) > 600;
+  }
 };
 
 // The cream focus ring sits 3 units outside the knob's radius.
@@ -542,6 +544,17 @@ TEST_F(EditorE2ETest, TypedValuesGetPastTheHostsKeyBindings) {
     EXPECT_FALSE(entryOpen(s));
     EXPECT_EQ(focus(), s.parent);
   }
+  // A press on another readout applies the open entry and opens that one, which keeps the
+  // keyboard until it closes in turn.
+  button(s, 1, freqX, fieldY);
+  ASSERT_NO_FATAL_FAILURE(type(s, "440"));
+  button(s, 1, orderX, fieldY);
+  ASSERT_TRUE(entryOpen(s, orderX));
+  EXPECT_NEAR(s.plain(0), 440.0, 0.01);
+  ASSERT_NO_FATAL_FAILURE(type(s, "7"));
+  ASSERT_NO_FATAL_FAILURE(key(s, xkReturn));
+  EXPECT_NEAR(s.plain(1), 7.0, 1e-4);
+  EXPECT_EQ(focus(), s.parent);
   EXPECT_EQ(hostKeyEvents(), 0);
   // Without an entry, keys the editor does not use reach the host as before.
   ASSERT_NO_FATAL_FAILURE(key(s, xkEscape));

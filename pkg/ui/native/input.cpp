@@ -368,8 +368,8 @@ void x11Window::holdFocus() {
   if (x11Check("SetInputFocus", c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME))) {
     return;
   }
+  // A focus-out of an earlier hand-back may still be on its way; it stays no loss.
   focusHeld = true;
-  returning = false;
 }
 
 void x11Window::returnFocus() {

@@ -524,6 +524,24 @@ TEST_F(Input, HeldFocusTakenElsewhereOrWithItsHolderGone) {
   EXPECT_EQ(focusOf(c), other);
 }
 
+// A press that closes one entry and opens another gives the focus back and takes it again before
+// the window has seen the first focus-out: that one is still no loss.
+TEST_F(Input, FocusGivenBackAndHeldAgainAtOnce) {
+  xcb_connection_t* c = host->Conn();
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, parent, XCB_CURRENT_TIME);
+  settle();
+  window->HoldFocus();
+  window->ReturnFocus();
+  window->Focus();
+  window->HoldFocus();
+  events.clear();
+  settle();
+  EXPECT_FALSE(lostFocus(events));
+  EXPECT_EQ(focusOf(c), child());
+  window->ReturnFocus();
+  EXPECT_EQ(focusOf(c), parent);
+}
+
 // An embedder whose toplevel had the focus sees it go to the window and says so; while the
 // window holds the focus that is no loss, and afterwards it is one again.
 TEST_F(Input, EmbeddersFocusOutWhileHeldIsNoLoss) {
