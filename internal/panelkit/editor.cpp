@@ -147,6 +147,18 @@ void editor::Focus() {
   if (native::Window* w = kit->Window(); w && !w->closed()) w->Focus();
 }
 
+void editor::HoldFocus() {
+  if (!kit) return;
+  if (native::Window* w = kit->Window(); w && !w->closed()) w->HoldFocus();
+}
+
+void editor::ReturnFocus() {
+  if (!kit) return;
+  if (native::Window* w = kit->Window(); w && !w->closed()) w->ReturnFocus();
+  // The window's own keys stop with the focus; the host's count again.
+  nativeKeys = false;
+}
+
 void editor::Invalidate() {
   if (kit) kit->Invalidate();
 }
@@ -164,13 +176,18 @@ void editor::RequestClipboardText() {
   if (native::Window* w = kit->Window(); w && !w->closed()) w->RequestClipboardText();
 }
 
-std::unique_ptr<plugin::EditorView> NewView(plugin::EditorContext& ctx, std::unique_ptr<Panel> panel) {
-  if (!panel) return nullptr;
+editorkit::Options viewOptions(const Layout& layout) {
   editorkit::Options opts;
-  opts.Title = panel->GetLayout().Title;
+  opts.Title = layout.Title;
   opts.Input = native::InputKeyboard | native::InputKeyEquivalents;
   opts.Scalable = true;
   opts.BackingResolution = true;
+  return opts;
+}
+
+std::unique_ptr<plugin::EditorView> NewView(plugin::EditorContext& ctx, std::unique_ptr<Panel> panel) {
+  if (!panel) return nullptr;
+  editorkit::Options opts = viewOptions(panel->GetLayout());
   return editorkit::New(ctx, std::make_shared<editor>(std::move(panel)), std::move(opts));
 }
 

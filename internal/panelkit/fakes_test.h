@@ -52,6 +52,9 @@ class fakeWindow : public Window {
   int captures = 0;
   int releases = 0;
   int focuses = 0;
+  // Whether the keyboard is held for an entry, and how often it was taken and given back.
+  bool holding = false;
+  int holds = 0, returns = 0;
   int clipboardRequests = 0;
   bool refuseCapture = false;
   std::vector<std::string> clipboard;
@@ -62,6 +65,14 @@ class fakeWindow : public Window {
   }
   void ReleaseCapture() override { releases++; }
   void Focus() override { focuses++; }
+  void HoldFocus() override {
+    holds++;
+    holding = true;
+  }
+  void ReturnFocus() override {
+    returns++;
+    holding = false;
+  }
   void Invalidate() override { invalidated++; }
   void SetClipboardText(std::string_view t) override { clipboard.emplace_back(t); }
   void RequestClipboardText() override { clipboardRequests++; }

@@ -265,7 +265,7 @@ bool panelState::typed(const native::Event& ev) {
       apply();
       return true;
     case native::KeyEscape:
-      entry.reset();
+      closeEntry();
       break;
     case native::KeyBackspace:
       entry->erase(-1);
@@ -353,13 +353,20 @@ void panelState::open(widget* w) {
   e.anchor = 0;
   e.caret = intptr_t(e.text.size());
   entry = std::move(e);
+  if (window) window->HoldFocus();
   invalidate();
+}
+
+void panelState::closeEntry() {
+  if (!entry) return;
+  entry.reset();
+  if (window) window->ReturnFocus();
 }
 
 void panelState::apply() {
   if (!entry) return;
   panelkit::entry e = std::move(*entry);
-  entry.reset();
+  closeEntry();
   invalidate();
   std::string text = utf8(e.text);
   if (text == e.before) return;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "internal/panelkit/fakes_test.h"
 
@@ -407,6 +408,50 @@ TEST_F(Entry, FocusLossApplies) {
   EXPECT_FALSE(r.send(out));
   EXPECT_DOUBLE_EQ(value(0), 0.75);
   EXPECT_EQ(r.s().focus, nullptr);
+}
+
+// An open entry holds the keyboard, and every way it closes gives it back, once.
+TEST_F(Entry, HoldsTheKeyboardUntilItCloses) {
+  native::Event focusOut;
+  focusOut.Kind = native::EventFocusOut;
+  rect f = *w(0)->field();
+  struct route {
+    const char* what;
+    std::function<void()> close;
+  } routes[] = {
+      {"Return", [&] { r.send(keyDown(native::KeyEnter)); }},
+      {"Tab", [&] { r.send(keyDown(native::KeyTab)); }},
+      {"Escape", [&] { r.send(keyDown(native::KeyEscape)); }},
+      {"a press on another dial", [&] { press(300, 100), up(300, 100); }},
+      {"a press on the background", [&] { r.send(pointer(EventPointerDown, 500, 10)); }},
+      {"focus loss", [&] { r.send(focusOut); }},
+      {"detaching", [&] { r.panel->Detach(); }},
+  };
+  for (const route& k : routes) {
+    r.window.holds = r.window.returns = 0;
+    r.later(1000);
+    r.send(pointer(EventPointerDown, f.x + f.w / 2, f.y + 10));  // a press on the value field opens it
+    ASSERT_TRUE(r.s().entry.has_value()) << k.what;
+    type("0.3");
+    EXPECT_TRUE(r.window.holding) << k.what;
+    EXPECT_EQ(r.window.holds, 1) << k.what;
+    k.close();
+    EXPECT_FALSE(r.s().entry.has_value()) << k.what;
+    EXPECT_FALSE(r.window.holding) << k.what;
+    EXPECT_EQ(r.window.returns, 1) << k.what;
+    if (!r.s().window) r.panel->Attach(&r.window);
+  }
+  // Without an entry nothing is held or given back.
+  r.window.holds = r.window.returns = 0;
+  openOn(0);
+  r.send(keyDown(native::KeyEnter));
+  press(100, 100);
+  up(100, 100);
+  r.send(keyDown(native::KeyUp));
+  r.send(focusOut);
+  r.panel->Detach();
+  EXPECT_EQ(r.window.holds, 1);
+  EXPECT_EQ(r.window.returns, 1);
 }
 
 TEST_F(Input, FocusAndCaptureLossEndTheDrag) {

@@ -105,8 +105,12 @@ std::string base::shown(double v) const {
 std::string base::editable(double v) const {
   std::string s = shown(v);
   splitText parts = split(s);
-  if (!parts.number.empty()) return parts.number;
-  return s;
+  if (parts.number.empty()) return s;
+  // A number alone reads in the parameter's own unit, or in the unit its readout shows. A
+  // readout in thousands of the unit offers its number with the "k" the parser takes, so that
+  // the text reads back as the value shown: "1.00 kHz" offers "1.00k", where "1.00" would be
+  // read as 1 Hz.
+  return factor(parts.unit, v) == 1000 ? parts.number + "k" : parts.number;
 }
 
 std::optional<double> base::factor(std::string_view unit, double v) const {
@@ -300,7 +304,7 @@ void panelState::attach(Window* win) {
 void panelState::detach() {
   if (layout.OnDetach) layout.OnDetach();
   if (layout.Input) layout.Input->Cancel();
-  entry.reset();
+  closeEntry();
   release();
   focus = nullptr;
   click = {};

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "internal/panelkit/fakes_test.h"
 
@@ -64,6 +65,34 @@ TEST(Shown, AppendsTheUnitOnce) {
   EXPECT_EQ(b.editable(0.355), "35.5");
 }
 
+// The text offered for editing reads back as the value shown, whatever unit the readout uses.
+TEST(Editable, ReadsBackAsTheValueShown) {
+  auto hz = linearParam(0, "Frequency", 20, 20000, "Hz");
+  auto kilo = [](double plain) {
+    return plain >= 1000 ? text::Sprintf("%.2f kHz", plain / 1000) : text::Sprintf("%.0f Hz", plain);
+  };
+  auto bare = [](double plain) { return text::Sprintf("%.1fk", plain / 1000); };
+  struct Case {
+    param::ParameterPtr p;
+    std::function<std::string(double)> format;  // of the plain value; none: the parameter's own
+    double plain;
+    const char* offered;
+  } cases[] = {
+      {hz, kilo, 1000, "1.00k"}, {hz, kilo, 1003, "1.00k"}, {hz, kilo, 12345, "12.35k"}, {hz, kilo, 440, "440"},
+      {hz, bare, 2500, "2.5k"},  {hz, nullptr, 1000, "1000.00"},
+  };
+  for (const auto& c : cases) {
+    base b = bindTo(c.p);
+    if (c.format) b.common.Format = [p = c.p, f = c.format](double v) { return f(p->Denormalize(v)); };
+    const double v = c.p->Normalize(c.plain);
+    const std::string offered = b.editable(v);
+    EXPECT_EQ(offered, c.offered) << b.shown(v);
+    auto back = b.parse(offered, v);
+    ASSERT_TRUE(back.has_value()) << offered;
+    EXPECT_EQ(b.shown(*back), b.shown(v)) << offered;
+  }
+}
+
 TEST(Parse, TypedTextWithUnits) {
   auto hz = linearParam(0, "Frequency", 20, 20000, "Hz");
   auto ms = linearParam(1, "Time", 0, 2000, "ms");
@@ -124,7 +153,9 @@ TEST(Dial, FieldAndHit) {
     ASSERT_TRUE(w2.has_value());
     EXPECT_EQ((*w2)->field()->w, width) << r;
   }
-  auto* def = static_cast<dial*>(buildDial(dialAt(0, 0, 50, 0), bindTo(linearParam(0, "F", 0, 1)))->get());
+  auto built = buildDial(dialAt(0, 0, 50, 0), bindTo(linearParam(0, "F", 0, 1)));
+  ASSERT_TRUE(built.has_value());
+  auto* def = static_cast<dial*>(built->get());
   EXPECT_EQ(def->r, dialRadius);
   EXPECT_EQ(def->valueY, 50 + dialRadius + 14);
 }

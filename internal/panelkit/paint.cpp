@@ -111,18 +111,27 @@ void canvas::text(bool bold, align a, raster::Color c, std::string_view s, doubl
   face->Draw(*img_, s, pen, int(std::lround(y * scale_)), c);
 }
 
+look panelState::lookOf(widget* w) {
+  look l;
+  l.value = value(w);
+  l.disabled = !w->data().enabled();
+  l.focused = focus == w;
+  if (entry && entry->w == w) l.ent = *entry;
+  return l;
+}
+
 std::vector<look> panelState::looks() {
   std::vector<look> out;
   out.reserve(widgets.size());
-  for (auto& w : widgets) {
-    look l;
-    l.value = value(w.get());
-    l.disabled = !w->data().enabled();
-    l.focused = focus == w.get();
-    if (entry && entry->w == w.get()) l.ent = *entry;
-    out.push_back(std::move(l));
-  }
+  for (auto& w : widgets) out.push_back(lookOf(w.get()));
   return out;
+}
+
+bool panelState::changed() {
+  if (painted.size() != widgets.size()) return true;
+  for (size_t i = 0; i < widgets.size(); i++)
+    if (!(lookOf(widgets[i].get()) == painted[i])) return true;
+  return false;
 }
 
 std::vector<State> panelState::states() {
@@ -150,7 +159,7 @@ void panelState::tick() {
     invalidate();
     return;
   }
-  if (looks() != painted) invalidate();
+  if (changed()) invalidate();
 }
 
 void panelState::paint(raster::Image& img, double scale) {

@@ -213,9 +213,15 @@ struct panelState {
   bool keyEquivalent(const native::Event& ev);
   void nextFocus(bool backwards);
   void open(widget* w);
+  // Closes an open entry without applying it, and gives the keyboard back.
+  void closeEntry();
   void apply();
 
+  look lookOf(widget* w);
   std::vector<look> looks();
+  // Whether the panel looks different from its last paint; asked every tick, so it builds no
+  // list of looks.
+  bool changed();
   std::vector<State> states();
   void tick();
   void paint(raster::Image& img, double scale);
@@ -249,6 +255,8 @@ class editor final : public editorkit::Content,
   bool Capture() override;
   void ReleaseCapture() override;
   void Focus() override;
+  void HoldFocus() override;
+  void ReturnFocus() override;
   void Invalidate() override;
   void SetClipboardText(std::string_view text) override;
   void RequestClipboardText() override;
@@ -261,6 +269,9 @@ class editor final : public editorkit::Content,
   editorkit::Kit* kit = nullptr;
   bool nativeKeys = false;
 };
+
+// The editor kit options a panel's view runs with.
+editorkit::Options viewOptions(const Layout& layout);
 
 // One line or more on standard error, each prefixed with the date and time.
 void logText(std::string_view s);

@@ -62,6 +62,11 @@ class Window {
   virtual void ReleaseCapture() = 0;
   // [UI thread]
   virtual void Focus() = 0;
+  // [UI thread] A text entry opened: every key should come to the panel itself, none to the
+  // host's own key bindings, until ReturnFocus.
+  virtual void HoldFocus() = 0;
+  // [UI thread] The entry closed: the keyboard goes back where it came from.
+  virtual void ReturnFocus() = 0;
   // [UI thread]
   virtual void Invalidate() = 0;
   // [UI thread]

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -186,7 +187,7 @@ class EditorE2ETest : public X11ProductTest {
 
   // A knob's whole part: the knob, its pointer, focus ring and readout.
   static Rect knobPart(int x, int y, int r) { return {x - 83, y - r - 6, 166, 300 - (y - r - 6)}; }
-  static Rect fieldRect() { return {freqX - 48, fieldY - 10, 96, 20}; }
+  static Rect fieldRect(int x = freqX) { return {x - 48, fieldY - 10, 96, 20}; }
 
   // Root coordinates of a point of the editor's window.
   static std::pair<int, int> onScreen(const Session& s, int x, int y) {
@@ -246,6 +247,52 @@ class EditorE2ETest : public X11ProductTest {
     }
   }
 
+  // Where the keyboard's keys go now.
+  static xcb_window_t focus() {
+    auto* f = xcb_get_input_focus_reply(host->Conn(), xcb_get_input_focus(host->Conn()), nullptr);
+    const xcb_window_t w = f ? f->focus : XCB_NONE;
+    free(f);
+    return w;
+  }
+
+  // The host's window holds the focus and takes key presses for its own key bindings.
+  static void hostTakesKeys(Session& s, xcb_window_t focusWindow) {
+    const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_change_window_attributes(host->Conn(), s.parent, XCB_CW_EVENT_MASK, &keys);
+    xcb_set_input_focus(host->Conn(), XCB_INPUT_FOCUS_PARENT, focusWindow, XCB_CURRENT_TIME);
+    tick(s);
+    hostKeyEvents();
+  }
+
+  // The key events the host's windows received since the last look, its bindings' share.
+  static int hostKeyEvents() {
+    host->Sync();
+    int n = 0;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(host->Conn())) {
+      const uint8_t type = ev->response_type & 0x7F;
+      if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) ++n;
+      free(ev);
+    }
+    return n;
+  }
+
+  // An XEmbed message from the host's embedder to the editor's window.
+  static void embedderSays(const Session& s, uint32_t code, uint32_t detail = 0) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = s.editor;
+    ev.type = xvfb::Atom(host->Conn(), "_XEMBED");
+    ev.data.data32[0] = XCB_CURRENT_TIME;
+    ev.data.data32[1] = code;
+    ev.data.data32[3] = detail;
+    xcb_send_event(host->Conn(), 0, s.editor, 0, reinterpret_cast<const char*>(&ev));
+    host->Sync();
+  }
+
+  static bool entryOpen(const Session& s, int x = freqX) {
+    return countNear(shot(s), editorW, fieldRect(x), 50, 50, 54, 6) > 600;
+  }
 };
 
 // The cream focus ring sits 3 units outside the knob's radius.
@@ -465,6 +512,101 @@ TEST_F(EditorE2ETest, HostKeysActLikeNativeKeysWithoutArrivingTwice) {
   EXPECT_EQ(s.view->onKeyDown(0, vkTab, 0), sb::kResultOk);
   EXPECT_EQ(s.view->onKeyDown(0, vkUp, 0), sb::kResultOk);
   EXPECT_NEAR(s.value(2), 0.52, 1e-6);
+  close(s);
+}
+
+// A host whose window keeps the focus and carries out its key bindings before the editor sees
+// a key: while a text entry is open the editor has the keyboard to itself, and gives it back.
+TEST_F(EditorE2ETest, TypedValuesGetPastTheHostsKeyBindings) {
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(open(s, "Tarnwick"));
+  hostTakesKeys(s, s.parent);
+
+  button(s, 1, freqX, fieldY);
+  ASSERT_TRUE(entryOpen(s));
+  EXPECT_EQ(focus(), s.editor);
+  // "." and Return are among the keys such a host binds.
+  ASSERT_NO_FATAL_FAILURE(type(s, "2.5k"));
+  ASSERT_NO_FATAL_FAILURE(key(s, xkReturn));
+  EXPECT_NEAR(s.plain(0), 2500.0, 0.5);
+  EXPECT_EQ(s.count(rh::HandlerCall::Kind::PerformEdit), 1u);
+  EXPECT_FALSE(entryOpen(s));
+  EXPECT_EQ(hostKeyEvents(), 0) << "keys typed into the entry reached the host";
+  EXPECT_EQ(focus(), s.parent) << "the focus did not go back";
+
+  // An entry closed by a press elsewhere, or cancelled, gives the focus back as well.
+  for (auto close : {std::function<void()>([&] { button(s, 1, 392, 40); }),
+                     std::function<void()>([&] { key(s, xkEscape); })}) {
+    button(s, 1, freqX, fieldY);
+    ASSERT_TRUE(entryOpen(s));
+    EXPECT_EQ(focus(), s.editor);
+    close();
+    EXPECT_FALSE(entryOpen(s));
+    EXPECT_EQ(focus(), s.parent);
+  }
+  // A press on another readout applies the open entry and opens that one, which keeps the
+  // keyboard until it closes in turn.
+  button(s, 1, freqX, fieldY);
+  ASSERT_NO_FATAL_FAILURE(type(s, "440"));
+  button(s, 1, orderX, fieldY);
+  ASSERT_TRUE(entryOpen(s, orderX));
+  EXPECT_NEAR(s.plain(0), 440.0, 0.01);
+  ASSERT_NO_FATAL_FAILURE(type(s, "7"));
+  ASSERT_NO_FATAL_FAILURE(key(s, xkReturn));
+  EXPECT_NEAR(s.plain(1), 7.0, 1e-4);
+  EXPECT_EQ(focus(), s.parent);
+  EXPECT_EQ(hostKeyEvents(), 0);
+  // Without an entry, keys the editor does not use reach the host as before.
+  ASSERT_NO_FATAL_FAILURE(key(s, xkEscape));
+  EXPECT_EQ(hostKeyEvents(), 2);
+  close(s);
+}
+
+// An XEmbed embedder, whose toplevel keeps the focus on a focus window of its own, as toolkits
+// do: taking the focus makes it say the toplevel lost it, which must not close the entry, and the
+// focus goes back to that focus window however the entry closes.
+TEST_F(EditorE2ETest, TypedValuesWithAnXEmbedEmbedder) {
+  constexpr uint32_t embeddedNotify = 0, windowActivate = 1, windowDeactivate = 2, focusIn = 4, focusOut = 5;
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(open(s, "Tarnwick"));
+  const xcb_window_t keeper = xcb_generate_id(host->Conn());
+  xcb_create_window(host->Conn(), 0, keeper, s.parent, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(host->Conn(), keeper);
+  embedderSays(s, embeddedNotify, s.parent);
+  hostTakesKeys(s, keeper);
+  embedderSays(s, windowActivate);
+  embedderSays(s, focusIn);
+  tick(s);
+
+  for (bool detach : {false, true}) {
+    button(s, 1, freqX, fieldY);
+    EXPECT_EQ(focus(), s.editor) << "the focus was asked of the embedder instead of taken";
+    // The embedder's toplevel saw its focus go and says so.
+    embedderSays(s, focusOut);
+    embedderSays(s, windowDeactivate);
+    tick(s);
+    ASSERT_TRUE(entryOpen(s)) << "the embedder's word closed the entry";
+    if (!detach) {
+      ASSERT_NO_FATAL_FAILURE(type(s, "2.5k"));
+      ASSERT_NO_FATAL_FAILURE(key(s, xkReturn));
+      EXPECT_NEAR(s.plain(0), 2500.0, 0.5);
+      EXPECT_EQ(focus(), keeper);
+      // The toplevel has the focus again and says so; nothing changes.
+      embedderSays(s, windowActivate);
+      embedderSays(s, focusIn);
+      tick(s);
+      EXPECT_FALSE(entryOpen(s));
+    } else {
+      // The host closes the editor while the entry is open.
+      ASSERT_NO_FATAL_FAILURE(type(s, "7"));
+      EXPECT_EQ(s.view->removed(), sb::kResultOk);
+      EXPECT_EQ(focus(), keeper) << "the focus reverted to the parent instead of going back";
+      EXPECT_NEAR(s.plain(0), 2500.0, 0.5) << "a dropped entry was applied";
+    }
+  }
+  EXPECT_EQ(hostKeyEvents(), 0);
+  s.view = nullptr;
   close(s);
 }
 

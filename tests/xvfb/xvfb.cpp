@@ -151,6 +151,13 @@ void Host::DestroyWindow(uint32_t id) {
 
 void Host::Sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
 
+unsigned RequestsDuring(xcb_connection_t* conn, const std::function<void()>& fn) {
+  const unsigned before = xcb_no_operation(conn).sequence;
+  fn();
+  const unsigned after = xcb_no_operation(conn).sequence;
+  return after - before - 1;
+}
+
 xcb_atom_t Atom(xcb_connection_t* conn, const char* name) {
   auto* r = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, uint16_t(std::strlen(name)), name), nullptr);
   const xcb_atom_t atom = r ? r->atom : 0;

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,10 @@ class Host {
   xcb_connection_t* conn_;
   const xcb_screen_t* screen_;
 };
+
+// The requests a connection sent while fn ran, read from the sequence numbers of two
+// no-operation requests around it (which the count leaves out).
+unsigned RequestsDuring(xcb_connection_t* conn, const std::function<void()>& fn);
 
 // The atom of a name on a connection, interned when new; 0 on failure.
 xcb_atom_t Atom(xcb_connection_t* conn, const char* name);

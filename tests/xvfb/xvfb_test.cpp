@@ -35,5 +35,22 @@ TEST(Server, TwoAtOnceGetTheirOwnDisplays) {
   EXPECT_NE((*a)->Display(), (*b)->Display());
 }
 
+// The counting tests rest on this: requests with and without replies count once each.
+TEST(Server, RequestsDuringCountsEveryRequest) {
+  auto server = Server::Start({.Width = 64, .Height = 64});
+  ASSERT_TRUE(server.has_value()) << server.error().Text();
+  auto host = Host::Connect((*server)->Display());
+  ASSERT_TRUE(host.has_value()) << host.error().Text();
+  xcb_connection_t* c = (*host)->Conn();
+  EXPECT_EQ(RequestsDuring(c, [] {}), 0u);
+  EXPECT_EQ(RequestsDuring(c, [&] { (*host)->Sync(); }), 1u);
+  EXPECT_EQ(RequestsDuring(c, [&] {
+              xcb_bell(c, 0);
+              xcb_flush(c);
+              (*host)->Sync();
+            }),
+            2u);
+}
+
 }  // namespace
 }  // namespace nuvrel::xvfb

@@ -19,9 +19,6 @@ const errors::Error ErrUnknownParameter = errors::New("editorkit: unknown parame
 
 namespace {
 
-// Idle ticks between liveness checks of the window: about half a second at the default tick.
-constexpr uint64_t livenessTicks = 32;
-
 // Out-of-range conversions to int32 are undefined, and hosts and servers send odd values.
 int32_t toInt32(double v) {
   if (std::isnan(v)) return 0;
@@ -75,7 +72,11 @@ void ParamDrag::End() {
 class view : public plugin::EditorView, public plugin::EditorInput, public plugin::ScalableEditor {
  public:
   view(const plugin::EditorContext& ctx, std::shared_ptr<Content> content, Options opts)
-      : ctx(ctx), content(std::move(content)), opts(std::move(opts)), kit(this) {
+      : ctx(ctx),
+        content(std::move(content)),
+        opts(std::move(opts)),
+        ticker(dynamic_cast<Ticker*>(this->content.get())),
+        kit(this) {
     if (this->opts.Tick <= std::chrono::nanoseconds(0)) this->opts.Tick = defaultTick;
     if (this->opts.MinScale <= 0) this->opts.MinScale = defaultMinScale;
     if (this->opts.MaxScale <= 0) this->opts.MaxScale = defaultMaxScale;
@@ -204,18 +205,11 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
     if (!win) return;
     const uint64_t g = gen;
     std::shared_ptr<native::Window> w = win;
-    const int took = w->Pump(pumpBatch);
+    // A destroyed window, and a server that went away, arrive as EventDestroyed from the pump.
+    w->Pump(pumpBatch);
     if (gen != g) return;
-    // A server that dies sends no DestroyNotify: its queue just stays empty. Asking costs a
-    // round trip, so only an idle queue is looked at, and only now and then.
-    if (took == 0 && ++idleTicks % livenessTicks == 0 && !w->Alive()) {
-      native::Event ev;
-      ev.Kind = native::EventDestroyed;
-      handle(*w, std::move(ev));
-      return;
-    }
-    if (auto* t = dynamic_cast<Ticker*>(content.get())) {
-      t->Tick(kit);
+    if (ticker) {
+      ticker->Tick(kit);
       if (gen != g) return;
     }
     flush();
@@ -231,6 +225,7 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
   const plugin::EditorContext& ctx;
   std::shared_ptr<Content> content;
   Options opts;
+  Ticker* ticker;  // the content's, asked once: the tick runs 60 times a second
 
  private:
   errors::Error startTimer(uint64_t g) {
@@ -273,7 +268,9 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
   }
 
   void flush() {
-    if (!dirty || !win) return;
+    // A window nobody can see is not painted; it stays dirty, so the first flush once it is
+    // shown again paints it.
+    if (!dirty || !win || !win->Visible()) return;
     dirty = false;
     const native::Size px = opts.BackingResolution ? win->BackingSize() : win->Size();
     if (px.Width <= 0 || px.Height <= 0) return;
@@ -318,7 +315,6 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
   std::vector<ParamDrag*> tracked;
   int32_t pointerX = 0;
   int32_t pointerY = 0;
-  uint64_t idleTicks = 0;
 };
 
 class resizableView final : public view, public plugin::ResizableEditor {

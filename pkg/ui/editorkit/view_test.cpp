@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <thread>
 
 #include "pkg/ui/editorkit/editorkit.h"
+#include "pkg/ui/native/x11.h"
 #include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::editorkit {
@@ -135,6 +137,18 @@ class EditorView : public ::testing::Test {
   }
 
   void make(Options opts = {}) { view = New(fh.ctx, content, std::move(opts)); }
+  // Attaches a plain view and keeps the kit its content is handed.
+  void attachKeepingTheKit() {
+    content->onEvent = [this](Kit& k, const native::Event&) {
+      kitSeen = &k;
+      return false;
+    };
+    make();
+    ASSERT_FALSE(view->Attach("X11EmbedWindowID", parent));
+    input().OnFocus(true);
+    ASSERT_NE(kit(), nullptr);
+    ASSERT_NE(kit()->Window(), nullptr);
+  }
   Kit* kit() { return kitSeen; }
   plugin::EditorInput& input() { return dynamic_cast<plugin::EditorInput&>(*view); }
   plugin::ScalableEditor& scalable() { return dynamic_cast<plugin::ScalableEditor&>(*view); }
@@ -248,15 +262,7 @@ TEST_F(EditorView, TickIntervalFromOptions) {
 }
 
 TEST_F(EditorView, InvalidateRepaintsAtTheNextTick) {
-  content->onEvent = [this](Kit& k, const native::Event&) {
-    kitSeen = &k;
-    return false;
-  };
-  make();
-  ASSERT_FALSE(view->Attach("X11EmbedWindowID", parent));
-  input().OnFocus(true);
-  ASSERT_NE(kit(), nullptr);
-  ASSERT_NE(kit()->Window(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(attachKeepingTheKit());
   const int before = content->paints;
   content->color = {200, 20, 90, 255};
   kit()->Invalidate();
@@ -264,6 +270,45 @@ TEST_F(EditorView, InvalidateRepaintsAtTheNextTick) {
   EXPECT_EQ(content->paints, before + 1);
   host->Sync();
   EXPECT_EQ(pixel(100, 100), rgb(content->color));
+}
+
+TEST_F(EditorView, NothingIsPaintedWhileTheWindowCannotBeSeen) {
+  ASSERT_NO_FATAL_FAILURE(attachKeepingTheKit());
+  xcb_connection_t* editorConn = static_cast<native::x11Window*>(kit()->Window()->backend())->d->c();
+  xcb_connection_t* c = host->Conn();
+  ASSERT_TRUE(tickUntil(native::EventExpose));  // the first exposure shows the first frame again
+  xcb_window_t cover = 0;
+  struct way {
+    const char* what;
+    std::function<void()> hide, show;
+  } ways[] = {
+      {"the host hides its window", [&] { xcb_unmap_window(c, parent); }, [&] { xcb_map_window(c, parent); }},
+      {"another window covers it", [&] { cover = host->CreateWindow(1600, 1000); },
+       [&] { host->DestroyWindow(cover); }},
+  };
+  for (const way& w : ways) {
+    w.hide();
+    host->Sync();
+    fh.fire();
+    ASSERT_FALSE(kit()->Window()->Visible()) << w.what;
+    const int before = content->paints;
+    content->color = {raster::Color{uint8_t(content->color.R + 40), 90, 160, 255}};
+    kit()->Invalidate();
+    // Ten seconds of ticks with a change waiting: no paint, and not one request.
+    EXPECT_EQ(xvfb::RequestsDuring(editorConn, [&] {
+                for (int i = 0; i < 625; i++) fh.fire();
+              }),
+              0u)
+        << w.what;
+    EXPECT_EQ(content->paints, before) << w.what;
+
+    w.show();
+    content->events.clear();
+    ASSERT_TRUE(tickUntil(native::EventExpose)) << w.what;
+    EXPECT_EQ(content->paints, before + 1) << w.what;
+    host->Sync();
+    EXPECT_EQ(pixel(100, 100), rgb(content->color)) << w.what;
+  }
 }
 
 TEST_F(EditorView, ButtonPressAtScaleOneAndAHalf) {
@@ -468,7 +513,7 @@ TEST_F(EditorView, RemovedDuringAttached) {
 }
 
 // A server that dies sends no DestroyNotify; the view still has to let go of the window, the
-// timer and the open gesture.
+// timer and the open gesture, at the first tick after.
 TEST(EditorViewServerDeath, DetachesTheView) {
   const char* old = std::getenv("DISPLAY");
   const std::string before = old ? old : "";
@@ -491,7 +536,8 @@ TEST(EditorViewServerDeath, DetachesTheView) {
   ASSERT_FALSE(content->drag.Begin(3, 0, 0));
   server->Stop();
 
-  for (int i = 0; i < 200 && fh.running; i++) fh.fire();
+  // The next tick's read finds the connection closed; nothing waits for a server that is gone.
+  fh.fire();
   EXPECT_FALSE(fh.running);
   EXPECT_EQ(content->detached, 1);
   EXPECT_FALSE(content->drag.Active());

@@ -266,13 +266,13 @@ void askForSelection(x11Window& win) {
   xcb_connection_t* c = win.d->c();
   xcb_convert_selection(c, win.pasteRequestor, win.d->atoms.clipboard, win.pasteTarget, win.d->atoms.paste,
                         XCB_CURRENT_TIME);
-  xcb_flush(c);
+  win.d->flush();
 }
 
 void dropRequestor(x11Window& win) {
   if (win.pasteRequestor != 0) {
     xcb_destroy_window(win.d->c(), win.pasteRequestor);
-    xcb_flush(win.d->c());
+    win.d->flush();
   }
   win.pasteRequestor = 0;
   win.pasteTarget = 0;

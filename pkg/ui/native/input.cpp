@@ -88,6 +88,12 @@ void handleFocusIn(x11Window& win, const xcb_focus_in_event_t& ev) {
 void handleFocusOut(x11Window& win, const xcb_focus_out_event_t& ev) {
   if (ev.mode != notifyNormal || ev.detail == notifyInferior) return;
   if (ev.detail == notifyPointer && win.input != 0) return;
+  // The window gave the focus back itself: nothing was lost that the handler should act on.
+  if (win.returning && ev.sequence == win.returnSequence) {
+    win.returning = false;
+    return;
+  }
+  win.focusHeld = false;
   win.deliverKind(EventFocusOut);
 }
 
@@ -146,7 +152,7 @@ void forwardKey(x11Window& win, const xcb_key_press_event_t& ev, const x11HeldKe
   uint32_t mask = k.mask;
   if (!press && mask != 0) mask = keyReleaseMask;
   xcb_send_event(c, 0, k.target, mask, reinterpret_cast<const char*>(&out));
-  xcb_flush(c);
+  win.d->flush();
   win.d->echoes.push({press, ev.detail, ev.time});
 }
 
@@ -191,6 +197,15 @@ void handleKey(x11Window& win, const xcb_key_press_event_t& ev, bool press) {
 x11Window* lookup(x11Display& d, xcb_window_t id) {
   auto it = d.windows.find(id);
   return it == d.windows.end() ? nullptr : it->second;
+}
+
+// The window a structure event about `about` concerns: that window, or the one watching it as
+// an ancestor.
+x11Window* concerned(x11Display& d, xcb_window_t about) {
+  if (auto* win = lookup(d, about)) return win;
+  for (auto& [id, win] : d.windows)
+    if (win->ancestor(about)) return win;
+  return nullptr;
 }
 
 x11Window* lookupRequestor(x11Display& d, xcb_window_t requestor) {
@@ -246,10 +261,25 @@ void handleEvent(x11Display& d, const xcb_generic_event_t* ev) {
       if (auto* win = lookup(d, m.window)) win->handleClientMessage(m);
       break;
     }
+    // Structure events of the window itself and of the ancestors it watches.
     case XCB_UNMAP_NOTIFY: {
       auto& u = *reinterpret_cast<const xcb_unmap_notify_event_t*>(ev);
-      if (u.event != u.window) break;
-      if (auto* win = lookup(d, u.window)) win->handleUnmap(u);
+      if (auto* win = concerned(d, u.window)) win->handleUnmap(u);
+      break;
+    }
+    case XCB_MAP_NOTIFY: {
+      auto& m = *reinterpret_cast<const xcb_map_notify_event_t*>(ev);
+      if (auto* win = concerned(d, m.window)) win->handleMap(m);
+      break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+      auto& r = *reinterpret_cast<const xcb_reparent_notify_event_t*>(ev);
+      if (auto* win = concerned(d, r.window)) win->handleReparent(r);
+      break;
+    }
+    case XCB_VISIBILITY_NOTIFY: {
+      auto& v = *reinterpret_cast<const xcb_visibility_notify_event_t*>(ev);
+      if (auto* win = lookup(d, v.window)) win->handleVisibility(v);
       break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -280,8 +310,13 @@ void handleEvent(x11Display& d, const xcb_generic_event_t* ev) {
 int x11Window::pump(int limit) {
   xcb_connection_t* c = d ? d->c() : nullptr;
   if (c == nullptr) return 0;
-  // Everything caused by requests sent so far is queued once this round trip is answered.
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  // Only after requests of its own does the window wait for the server: once this round trip
+  // is answered, everything they caused is queued. An idle window sends nothing and so never
+  // waits; its pump is one read that finds nothing.
+  if (d->unsettled) {
+    d->unsettled = false;
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
   int n = 0;
   while (n < limit) {
     xcb_generic_event_t* ev = xcb_poll_for_event(c);
@@ -289,8 +324,11 @@ int x11Window::pump(int limit) {
     n++;
     if (ev->response_type != 0) handleEvent(*d, ev);
     std::free(ev);
-    if (w->closed()) break;
+    if (w->closed()) return n;
   }
+  // A server that goes away sends no DestroyNotify; the read that finds its connection closed
+  // marks the connection broken, and the window is gone with it.
+  if (!dead && xcb_connection_has_error(c)) gone();
   return n;
 }
 
@@ -309,7 +347,44 @@ void x11Window::releaseCapture() {
   xcb_connection_t* c = d ? d->c() : nullptr;
   if (c == nullptr) return;
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-  xcb_flush(c);
+  d->flush();
+}
+
+void x11Window::holdFocus() {
+  xcb_connection_t* c = d ? d->c() : nullptr;
+  if (c == nullptr || dead || focusHeld) return;
+  x11Reply<xcb_get_input_focus_reply_t> had(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  if (!had) return;
+  if (had->focus == id) {
+    // The press that opened the entry took it already (a window without an embedder does);
+    // it goes back where the window's own focus reverts to.
+    focusReturn = parent;
+    focusReturnRevert = XCB_INPUT_FOCUS_PARENT;
+  } else {
+    focusReturn = had->focus;
+    focusReturnRevert = had->revert_to;
+  }
+  // Checked: a window that cannot be seen cannot take the focus, and then holds nothing.
+  if (x11Check("SetInputFocus", c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME))) {
+    return;
+  }
+  // A focus-out of an earlier hand-back may still be on its way; it stays no loss.
+  focusHeld = true;
+}
+
+void x11Window::returnFocus() {
+  xcb_connection_t* c = d ? d->c() : nullptr;
+  if (!focusHeld) return;
+  focusHeld = false;
+  if (c == nullptr || dead) return;
+  auto give = [&](uint8_t revert, xcb_window_t to) {
+    const xcb_void_cookie_t cookie = xcb_set_input_focus_checked(c, revert, to, XCB_CURRENT_TIME);
+    returning = true;
+    returnSequence = uint16_t(cookie.sequence);
+    return !x11Check("SetInputFocus", c, cookie);
+  };
+  // The window that had it may be gone or hidden by now.
+  if (!give(focusReturnRevert, focusReturn)) give(XCB_INPUT_FOCUS_PARENT, parent);
 }
 
 void x11Window::focus() {
@@ -327,7 +402,7 @@ void x11Window::focus() {
   } else {
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
   }
-  xcb_flush(c);
+  d->flush();
 }
 
 }  // namespace nuvrel::native

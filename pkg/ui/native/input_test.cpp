@@ -2,6 +2,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -434,6 +435,141 @@ TEST_F(Input, FocusRequestGoesToTheEmbedder) {
     if (m->window == parent && m->type == embed && m->format == 32 && m->data.data32[1] == 3) asked = true;
   }
   EXPECT_TRUE(asked);
+}
+
+// Where the host's keys go; XCB_INPUT_FOCUS_POINTER_ROOT while they follow the pointer.
+xcb_window_t focusOf(xcb_connection_t* c) {
+  x11Reply<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  return f ? f->focus : XCB_NONE;
+}
+
+// A mapped window of the host's inside its toplevel, such as the focus window toolkits keep.
+xcb_window_t hostChild(xvfb::Host& h, xcb_window_t parent) {
+  xcb_connection_t* c = h.Conn();
+  const xcb_window_t id = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, id, parent, 250, 150, 4, 4, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(c, id);
+  h.Sync();
+  return id;
+}
+
+bool lostFocus(const std::vector<Event>& events) {
+  return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.Kind == EventFocusOut; });
+}
+
+TEST_F(Input, HeldFocusGoesBackWhereItCameFrom) {
+  xcb_connection_t* c = host->Conn();
+  const xcb_window_t keeper = hostChild(*host, parent);
+  struct Case {
+    const char* what;
+    xcb_window_t had;
+    bool pressFirst;  // the press that opens an entry asks for the focus first
+    xcb_window_t back;
+  } cases[] = {
+      {"the host's window", parent, false, parent},
+      {"the host's focus window", keeper, false, keeper},
+      {"keys following the pointer", XCB_INPUT_FOCUS_POINTER_ROOT, false, XCB_INPUT_FOCUS_POINTER_ROOT},
+      {"taken by the press before", parent, true, parent},
+  };
+  for (const Case& k : cases) {
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, k.had, XCB_CURRENT_TIME);
+    settle();
+    if (k.pressFirst) window->Focus();
+    events.clear();
+    window->HoldFocus();
+    EXPECT_EQ(focusOf(c), child()) << k.what;
+    window->HoldFocus();  // held already: nothing changes, not even where it goes back to
+    settle();
+    window->ReturnFocus();
+    EXPECT_EQ(focusOf(c), k.back) << k.what;
+    settle();
+    EXPECT_FALSE(lostFocus(events)) << k.what << ": the focus given back was delivered as lost";
+    // Given back once: a second return moves nothing.
+    window->ReturnFocus();
+    EXPECT_EQ(focusOf(c), k.back) << k.what;
+  }
+}
+
+TEST_F(Input, HeldFocusTakenElsewhereOrWithItsHolderGone) {
+  xcb_connection_t* c = host->Conn();
+  const xcb_window_t keeper = hostChild(*host, parent);
+
+  // The host takes the focus while it is held: that is a loss, and nothing takes it back later.
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, parent, XCB_CURRENT_TIME);
+  settle();
+  window->HoldFocus();
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, keeper, XCB_CURRENT_TIME);
+  events.clear();
+  settle();
+  EXPECT_TRUE(lostFocus(events));
+  window->ReturnFocus();
+  EXPECT_EQ(focusOf(c), keeper);
+
+  // The window that had it is gone by the time it goes back: the parent takes it.
+  window->HoldFocus();
+  xcb_destroy_window(c, keeper);
+  host->Sync();
+  window->ReturnFocus();
+  EXPECT_EQ(focusOf(c), parent);
+
+  // A window closed while it holds the focus gives it back first, rather than leaving it to
+  // revert to the parent.
+  const xcb_window_t other = hostChild(*host, parent);
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+  settle();
+  window->HoldFocus();
+  EXPECT_EQ(focusOf(c), child());
+  window.reset();
+  EXPECT_EQ(focusOf(c), other);
+}
+
+// A press that closes one entry and opens another gives the focus back and takes it again before
+// the window has seen the first focus-out: that one is still no loss.
+TEST_F(Input, FocusGivenBackAndHeldAgainAtOnce) {
+  xcb_connection_t* c = host->Conn();
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, parent, XCB_CURRENT_TIME);
+  settle();
+  window->HoldFocus();
+  window->ReturnFocus();
+  window->Focus();
+  window->HoldFocus();
+  events.clear();
+  settle();
+  EXPECT_FALSE(lostFocus(events));
+  EXPECT_EQ(focusOf(c), child());
+  window->ReturnFocus();
+  EXPECT_EQ(focusOf(c), parent);
+}
+
+// An embedder whose toplevel had the focus sees it go to the window and says so; while the
+// window holds the focus that is no loss, and afterwards it is one again.
+TEST_F(Input, EmbeddersFocusOutWhileHeldIsNoLoss) {
+  x11(*window).embedder = parent;
+  const xcb_atom_t embed = x11(*window).d->atoms.embed;
+  auto tell = [&](uint32_t code) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = child();
+    ev.type = embed;
+    ev.data.data32[1] = code;
+    xcb_send_event(host->Conn(), 0, child(), 0, reinterpret_cast<const char*>(&ev));
+  };
+  xcb_set_input_focus(host->Conn(), XCB_INPUT_FOCUS_PARENT, parent, XCB_CURRENT_TIME);
+  settle();
+  window->HoldFocus();
+  EXPECT_EQ(focusOf(host->Conn()), child()) << "taken directly, not asked of the embedder";
+  events.clear();
+  tell(xembedFocusOut);
+  tell(xembedWindowDeactivate);
+  settle();
+  EXPECT_FALSE(lostFocus(events));
+  window->ReturnFocus();
+  EXPECT_EQ(focusOf(host->Conn()), parent);
+  tell(xembedWindowDeactivate);
+  settle();
+  EXPECT_TRUE(lostFocus(events));
 }
 
 TEST_F(Input, FocusFiltersByModeAndDetail) {

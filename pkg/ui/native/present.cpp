@@ -107,7 +107,7 @@ void x11Window::put(int y0, int y1) {
                   frame.data() + size_t(y) * stride);
     y += h;
   }
-  xcb_flush(c);
+  d->flush();
 }
 
 void x11Window::handleExpose(const xcb_expose_event_t& ev) {
@@ -127,7 +127,7 @@ errors::Error x11Window::resize(native::Size s) {
   frameOK = false;
   const uint32_t values[] = {uint32_t(width), uint32_t(height)};
   xcb_configure_window(d->c(), id, x11SizeMask, values);
-  xcb_flush(d->c());
+  d->flush();
   return {};
 }
 

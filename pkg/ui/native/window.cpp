@@ -1,5 +1,6 @@
 #include "pkg/ui/native/window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,7 @@ errors::Result<std::unique_ptr<x11Window>> openChild(std::unique_ptr<x11Display>
     }
   }
   if (screen == nullptr) return errors::Fail(errScreenNotFound);
+  d->root = geom->root;
 
   auto visual = x11FindPixelFormat(setup, screen, attrs->visual, geom->depth);
   if (!visual) return errors::Fail(visual.error());
@@ -112,7 +114,9 @@ errors::Result<std::unique_ptr<x11Window>> openChild(std::unique_ptr<x11Display>
     return errors::Fail(ErrParentGone);
   }
   x->id = id;
+  x->parent = parent;
   disp.windows[id] = x.get();
+  x->watchAncestors();
 
   if (!opts.Title.empty()) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, disp.atoms.wmName, XCB_ATOM_STRING, 8,
@@ -129,7 +133,7 @@ errors::Result<std::unique_ptr<x11Window>> openChild(std::unique_ptr<x11Display>
   x->width = opts.Size.Width;
   x->height = opts.Size.Height;
   xcb_map_window(c, id);
-  xcb_flush(c);
+  disp.flush();
   return x;
 }
 
@@ -156,6 +160,11 @@ errors::Error x11Check(const char* request, xcb_connection_t* conn, xcb_void_coo
 
 uint32_t x11EventMask(InputMask input) { return x11BaseEvents | (input ? x11InputEvents : 0); }
 
+void x11Display::flush() {
+  xcb_flush(c());
+  unsettled = true;
+}
+
 void x11Display::clearKeyboard() {
   keys.fill(x11HeldKey{});
   lastKey = x11KeyID{};
@@ -176,6 +185,9 @@ void x11Window::close() {
   if (!d || !d->conn) return;
   xcb_connection_t* c = d->c();
   if (!dead) {
+    // Handed back before the window goes: the focus would otherwise revert to the parent, not to
+    // the window that had it.
+    returnFocus();
     xcb_destroy_window(c, id);
     // The reply proves the destruction has reached the server.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -186,13 +198,70 @@ void x11Window::close() {
 }
 
 void x11Window::handleUnmap(const xcb_unmap_notify_event_t& ev) {
-  if (ev.window != id || ev.event != id) return;
+  if (ev.window != ev.event) return;
+  if (x11Ancestor* a = ancestor(ev.window)) a->mapped = false;
+  if (ev.window != id) return;
+  mapped = false;
   d->clearKeyboard();
   deliverKind(EventFocusOut);
 }
 
+void x11Window::handleMap(const xcb_map_notify_event_t& ev) {
+  if (ev.window != ev.event) return;
+  if (x11Ancestor* a = ancestor(ev.window)) a->mapped = true;
+  if (ev.window == id) mapped = true;
+}
+
+void x11Window::handleReparent(const xcb_reparent_notify_event_t& ev) {
+  if (ev.window != ev.event) return;
+  if (ev.window == id) {
+    parent = ev.parent;
+  } else if (!ancestor(ev.window)) {
+    return;
+  }
+  // The windows above the one that moved are others now.
+  watchAncestors();
+}
+
+void x11Window::handleVisibility(const xcb_visibility_notify_event_t& ev) {
+  if (ev.window == id) obscured = ev.state == XCB_VISIBILITY_FULLY_OBSCURED;
+}
+
+void x11Window::watchAncestors() {
+  ancestors.clear();
+  xcb_connection_t* c = d->c();
+  const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  for (xcb_window_t cur = parent; cur != XCB_NONE && cur != d->root && ancestors.size() < x11MaxAncestors;) {
+    // Selected before the map state is read, so that a change in between arrives as an event.
+    xcb_change_window_attributes(c, cur, XCB_CW_EVENT_MASK, &mask);
+    auto attrCookie = xcb_get_window_attributes(c, cur);
+    auto treeCookie = xcb_query_tree(c, cur);
+    x11Reply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, attrCookie, nullptr));
+    x11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+    // A window destroyed meanwhile ends the walk; its destruction reaches the child too.
+    if (!attrs || !tree) return;
+    ancestors.push_back({cur, attrs->map_state != XCB_MAP_STATE_UNMAPPED});
+    cur = tree->parent;
+  }
+}
+
+x11Ancestor* x11Window::ancestor(xcb_window_t ancestorID) {
+  for (x11Ancestor& a : ancestors)
+    if (a.id == ancestorID) return &a;
+  return nullptr;
+}
+
+bool x11Window::visible() {
+  if (dead || !mapped || obscured) return false;
+  return std::all_of(ancestors.begin(), ancestors.end(), [](const x11Ancestor& a) { return a.mapped; });
+}
+
 void x11Window::handleDestroy(const xcb_destroy_notify_event_t& ev) {
   if (ev.window != id || ev.event != id) return;
+  gone();
+}
+
+void x11Window::gone() {
   d->clearKeyboard();
   dead = true;
   d->windows.erase(id);
@@ -257,6 +326,14 @@ void Window::Focus() {
   if (!closed_ && backend_) backend_->focus();
 }
 
+void Window::HoldFocus() {
+  if (!closed_ && backend_) backend_->holdFocus();
+}
+
+void Window::ReturnFocus() {
+  if (!closed_ && backend_) backend_->returnFocus();
+}
+
 errors::Error Window::SetClipboardText(std::string_view text) {
   if (closed_ || !backend_) return ErrClosed;
   return backend_->setClipboardText(text);
@@ -265,6 +342,8 @@ errors::Error Window::SetClipboardText(std::string_view text) {
 void Window::RequestClipboardText() {
   if (!closed_ && backend_) backend_->requestClipboardText();
 }
+
+bool Window::Visible() { return !closed_ && backend_ && backend_->visible(); }
 
 bool Window::deliver(Event ev) {
   if (closed_ || !handler_) return false;

@@ -65,6 +65,9 @@ class backend {
   virtual errors::Error resize(native::Size size) = 0;
   virtual errors::Error setClipboardText(std::string_view text) = 0;
   virtual native::Size size() = 0;
+  virtual bool visible() = 0;
+  virtual void holdFocus() = 0;
+  virtual void returnFocus() = 0;
 };
 
 class Window {
@@ -86,8 +89,20 @@ class Window {
   bool Capture();
   void ReleaseCapture();
   void Focus();
+  // Takes the keyboard for a while (a text entry): the input focus goes to the window itself,
+  // embedder or not, so that every key comes straight to it and none to the host's own key
+  // bindings. Does nothing while it already holds it.
+  void HoldFocus();
+  // Gives the focus taken by HoldFocus back to the window that had it, or to the parent when
+  // that window can no longer take it; nothing when the focus has gone elsewhere meanwhile.
+  // The focus-out this causes is no loss of focus and is not delivered.
+  void ReturnFocus();
   errors::Error SetClipboardText(std::string_view text);
   void RequestClipboardText();
+  // Whether the window can be seen: it and every window above it are mapped, and it is not
+  // wholly covered. Known from the events the window has taken, without asking the server;
+  // false when closed.
+  bool Visible();
 
   // Hands an event to the handler; false (not used) once closed or without a handler.
   bool deliver(Event ev);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct countingBackend final : backend {
   }
   errors::Error setClipboardText(std::string_view) override { return {}; }
   native::Size size() override { return sz; }
+  bool visible() override { return true; }
+  void holdFocus() override {}
+  void returnFocus() override {}
 };
 
 struct fakeWindow {
@@ -61,9 +65,9 @@ TEST(Window, SupportsOnlyTheX11EmbedPlatform) {
 }
 
 TEST(Window, EventMasks) {
-  EXPECT_EQ(x11EventMask(0), 0x22A00Cu);
+  EXPECT_EQ(x11EventMask(0), 0x23A00Cu);
   for (InputMask in : {InputHover, InputKeyboard, InputKeyEquivalents, InputMask(6)}) {
-    EXPECT_EQ(x11EventMask(in), 0x22A07Fu) << int(in);
+    EXPECT_EQ(x11EventMask(in), 0x23A07Fu) << int(in);
   }
 }
 
@@ -221,6 +225,15 @@ class X11 : public xvfb::HostSuite {
     return nullptr;
   }
 
+  // Everything the host did has reached the window's queue once the window's own round trip is
+  // answered; then the window takes it.
+  void pumpAll(Window& w) {
+    host->Sync();
+    xcb_connection_t* c = x11(w).d->c();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    w.Pump(256);
+  }
+
   std::vector<EventKind> got;
 };
 
@@ -242,7 +255,7 @@ TEST_F(X11, OpenEmbedsAnAnnouncedChild) {
   ASSERT_TRUE(attrs);
   EXPECT_EQ(attrs->_class, XCB_WINDOW_CLASS_INPUT_OUTPUT);
   EXPECT_EQ(attrs->map_state, XCB_MAP_STATE_VIEWABLE);
-  EXPECT_EQ(attrs->all_event_masks, 0x22A07Fu);
+  EXPECT_EQ(attrs->all_event_masks, 0x23A07Fu);
   x11Reply<xcb_get_geometry_reply_t> geom(
       xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr));
   ASSERT_TRUE(geom);
@@ -288,7 +301,7 @@ TEST_F(X11, EmptyTitleAndNoInput) {
   x11Reply<xcb_get_window_attributes_reply_t> attrs(
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr));
   ASSERT_TRUE(attrs);
-  EXPECT_EQ(attrs->all_event_masks, 0x22A00Cu);
+  EXPECT_EQ(attrs->all_event_masks, 0x23A00Cu);
 }
 
 TEST_F(X11, UnusableParentsLeaveNothingBehind) {
@@ -455,6 +468,78 @@ TEST_F(X11, PumpDeliversExposureAndDestruction) {
   EXPECT_EQ(w->Pump(256), 0);
 }
 
+TEST_F(X11, IdlePumpSendsNothingAndWaitsOnlyAfterItsOwnRequests) {
+  auto w = open(Options{.Size = {20, 20}, .Input = InputKeyboard});
+  ASSERT_TRUE(w);
+  x11Window& x = x11(*w);
+  w->Pump(256);  // waits once for what the open sent, and takes the exposure
+  EXPECT_EQ(got, std::vector<EventKind>{EventExpose});
+  // Ten seconds of ticks at 16 ms.
+  EXPECT_EQ(xvfb::RequestsDuring(x.d->c(), [&] {
+              for (int i = 0; i < 625; i++) EXPECT_EQ(w->Pump(256), 0);
+            }),
+            0u);
+
+  // After a request of its own the next pump waits for the server once, so the focus the window
+  // asked for arrives with that very pump; the one after is idle again.
+  xcb_set_input_focus(host->Conn(), XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+  host->Sync();
+  w->Pump(256);
+  got.clear();
+  w->Focus();
+  EXPECT_EQ(xvfb::RequestsDuring(x.d->c(), [&] { w->Pump(256); }), 1u);
+  EXPECT_EQ(got, std::vector<EventKind>{EventFocusIn});
+  EXPECT_EQ(xvfb::RequestsDuring(x.d->c(), [&] { w->Pump(256); }), 0u);
+}
+
+TEST_F(X11, VisibleFollowsTheWindowItsAncestorsAndWhatCoversIt) {
+  auto w = open(Options{.Size = {20, 20}});
+  ASSERT_TRUE(w);
+  xcb_connection_t* c = host->Conn();
+  const xcb_window_t child = x11(*w).id;
+  pumpAll(*w);
+  EXPECT_TRUE(w->Visible());
+
+  struct step {
+    const char* what;
+    std::function<void()> act;
+    bool visible;
+  };
+  xcb_window_t cover = 0;
+  const xcb_window_t frame = xcb_generate_id(c);
+  const step steps[] = {
+      // An embedder takes the child off the screen and puts it back.
+      {"child unmapped", [&] { xcb_unmap_window(c, child); }, false},
+      {"child mapped", [&] { xcb_map_window(c, child); }, true},
+      // The host hides or minimises its own window: the child hears of it only by watching.
+      {"parent unmapped", [&] { xcb_unmap_window(c, parent); }, false},
+      {"parent mapped", [&] { xcb_map_window(c, parent); }, true},
+      {"covered wholly", [&] { cover = host->CreateWindow(300, 200); }, false},
+      {"uncovered", [&] { host->DestroyWindow(cover); }, true},
+      // A window manager's frame, not yet mapped, takes the parent in; the new ancestor is
+      // watched from then on.
+      {"reparented into an unmapped frame",
+       [&] {
+         xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, host->Screen().root, 0, 0, 300, 200, 0,
+                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+         xcb_reparent_window(c, parent, frame, 0, 0);
+       },
+       false},
+      {"frame mapped", [&] { xcb_map_window(c, frame); }, true},
+      {"frame unmapped", [&] { xcb_unmap_window(c, frame); }, false},
+  };
+  for (const step& st : steps) {
+    st.act();
+    pumpAll(*w);
+    EXPECT_EQ(w->Visible(), st.visible) << st.what;
+  }
+  xcb_destroy_window(c, frame);
+  parent = 0;  // gone with the frame
+  host->Sync();
+  w->Close();
+  EXPECT_FALSE(w->Visible());
+}
+
 TEST_F(X11, AliveNoticesADestroyedChildWithoutEvents) {
   auto w = open(Options{.Size = {20, 20}});
   ASSERT_TRUE(w && w->Alive());
@@ -469,9 +554,9 @@ TEST(X11Server, GoingAwayBreaksNothing) {
   auto h = xvfb::Host::Connect((*s)->Display());
   ASSERT_TRUE(h.has_value());
   const xcb_window_t parent = (*h)->CreateWindow(64, 64);
-  int delivered = 0;
-  auto w = Open("X11EmbedWindowID", parent, Options{.Size = {32, 32}, .Handler = [&](Window&, Event) {
-                  ++delivered;
+  std::vector<EventKind> delivered;
+  auto w = Open("X11EmbedWindowID", parent, Options{.Size = {32, 32}, .Handler = [&](Window&, Event ev) {
+                  delivered.push_back(ev.Kind);
                   return true;
                 }});
   ASSERT_TRUE(w.has_value()) << w.error().Text();
@@ -484,9 +569,13 @@ TEST(X11Server, GoingAwayBreaksNothing) {
   EXPECT_FALSE((*w)->Alive());
   (void)(*w)->Resize({48, 48});
   (void)(*w)->Present(Image{pix, 32 * 4, Rect{0, 0, 32, 32}});
+  // The server sends no DestroyNotify when it goes; the pump's read finds the connection closed.
+  (*w)->Pump(256);
+  EXPECT_EQ(delivered, std::vector<EventKind>{EventDestroyed});
+  EXPECT_EQ((*w)->Present(Image{pix, 32 * 4, Rect{0, 0, 32, 32}}), ErrParentGone);
   (*w)->Pump(256);
   (*w)->Close();
-  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(delivered, std::vector<EventKind>{EventDestroyed});
 }
 
 }  // namespace

@@ -16,11 +16,12 @@
 
 namespace nuvrel::native {
 
-inline constexpr uint32_t x11BaseEvents = 0x22A00C;  // buttons, motion with a button, exposure,
-                                                     // structure and focus changes
+inline constexpr uint32_t x11BaseEvents = 0x23A00C;  // buttons, motion with a button, exposure,
+                                                     // visibility, structure and focus changes
 inline constexpr uint32_t x11InputEvents = 0x73;     // keys, crossing and all pointer motion
 inline constexpr uint16_t x11SizeMask = 12;          // ConfigureWindow width and height
 inline constexpr int32_t x11MaxSide = 32767;         // the protocol's signed 16-bit coordinates
+inline constexpr size_t x11MaxAncestors = 64;        // a deeper tree is not watched beyond this
 
 // XEmbed message codes.
 inline constexpr uint32_t xembedEmbeddedNotify = 0;
@@ -62,6 +63,7 @@ struct x11Atoms {
 
 struct x11Display {
   x11Conn conn;
+  xcb_window_t root = 0;
   pixfmt::Visual visual;
   xcb_visualid_t visualID = 0;
   uint8_t depth = 0;
@@ -75,9 +77,23 @@ struct x11Display {
   x11Atoms atoms;
   std::unordered_map<xcb_window_t, x11Window*> windows;
 
+  // Requests went out since the pump last waited for the server.
+  bool unsettled = false;
+
   xcb_connection_t* c() const { return conn.get(); }
+  // Sends the buffered requests. The next pump waits once for the server to handle them, so
+  // that the events they cause (a focus change, an exposure) arrive with that pump.
+  void flush();
   // Forgets held keys, so that keys held while the editor goes away are not forwarded later.
   void clearKeyboard();
+};
+
+// A window above the child, up to the root's child, whose map state the child follows: when
+// any of them is unmapped (the host hides or minimises its window) the child cannot be seen,
+// and it is told of that only through the ancestor's own events.
+struct x11Ancestor {
+  xcb_window_t id = 0;
+  bool mapped = false;
 };
 
 class x11Window final : public backend {
@@ -98,13 +114,27 @@ class x11Window final : public backend {
   errors::Error resize(native::Size size) override;
   errors::Error setClipboardText(std::string_view text) override;
   native::Size size() override { return {width, height}; }
+  bool visible() override;
+  void holdFocus() override;
+  void returnFocus() override;
 
   // Handlers of the events the window itself reacts to; the pump routes events here.
   void handleClientMessage(const xcb_client_message_event_t& ev);
   void handleUnmap(const xcb_unmap_notify_event_t& ev);
+  void handleMap(const xcb_map_notify_event_t& ev);
+  void handleReparent(const xcb_reparent_notify_event_t& ev);
+  void handleVisibility(const xcb_visibility_notify_event_t& ev);
   void handleDestroy(const xcb_destroy_notify_event_t& ev);
   void handleExpose(const xcb_expose_event_t& ev);
+  // The window no longer exists (destroyed, or its server is gone): forgets its keys, marks it
+  // dead and tells the handler.
+  void gone();
 
+  // Selects structure events on every ancestor and notes which are mapped; again whenever
+  // the window or an ancestor moves to another parent.
+  void watchAncestors();
+  // Whether id is one of the watched ancestors.
+  x11Ancestor* ancestor(xcb_window_t ancestorID);
   // Allocates and creates the graphics context used for uploads.
   errors::Error createGC();
   // Delivers an event with only its kind set.
@@ -115,10 +145,24 @@ class x11Window final : public backend {
   std::unique_ptr<x11Display> d;
   Window* w;
   xcb_window_t id = 0;
+  xcb_window_t parent = 0;  // the window it was opened in, or reparented into
   xcb_gcontext_t gc = 0;
   int32_t width = 0, height = 0;
   InputMask input = 0;
   bool dead = false;
+  // Visibility, from events alone: its own map state, whether it is wholly covered, and the
+  // map state of its ancestors.
+  bool mapped = true;
+  bool obscured = false;
+  std::vector<x11Ancestor> ancestors;
+  // The focus held for a text entry: whether the window holds it, and where it goes back to.
+  bool focusHeld = false;
+  xcb_window_t focusReturn = XCB_NONE;
+  uint8_t focusReturnRevert = XCB_INPUT_FOCUS_PARENT;
+  // The request that gave it back, whose focus-out is not delivered: its sequence number as
+  // events carry it.
+  bool returning = false;
+  uint16_t returnSequence = 0;
   std::vector<uint8_t> frame;
   bool frameOK = false;
   xcb_window_t embedder = 0;

@@ -10,7 +10,9 @@ void x11Window::handleClientMessage(const xcb_client_message_event_t& ev) {
       break;
     case xembedWindowDeactivate:
     case xembedFocusOut:
-      deliverKind(EventFocusOut);
+      // While the window holds the real focus, these only tell that the embedder's toplevel
+      // lost it to this very window; the window's own focus-out tells when it goes elsewhere.
+      if (!focusHeld) deliverKind(EventFocusOut);
       break;
     case xembedFocusIn:
       if (input != 0) deliverKind(EventFocusIn);

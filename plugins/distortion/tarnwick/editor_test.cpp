@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "internal/panelkit/panel_internal.h"
 #include "plugins/distortion/tarnwick/processor.h"
 #include "raster/image.h"
 
@@ -217,6 +218,8 @@ class quietWindow : public panelkit::Window {
   bool Capture() override { return true; }
   void ReleaseCapture() override {}
   void Focus() override {}
+  void HoldFocus() override {}
+  void ReturnFocus() override {}
   void Invalidate() override {}
   void SetClipboardText(std::string_view) override {}
   void RequestClipboardText() override {}
@@ -265,6 +268,72 @@ TEST(Editor, TypedValuesReachTheHostParameters) {
     ASSERT_EQ(skin->states.size(), 4u);
     EXPECT_EQ(skin->states[r.knob].Text, r.shown) << r.typed;
     (*panel)->Detach();
+  }
+}
+
+// Every readout of both editions with an editor offers, in its text entry, a text that reads
+// back as the value it shows: unchanged, Return sends nothing; typed again, it sets what the
+// readout showed. A readout in kHz keeps its "k", which the number alone would lose (1.00 kHz
+// would be read as 1 Hz).
+TEST(Editor, EntryTextReadsBackAsTheReadout) {
+  struct row {
+    uint32_t id;
+    double plain;  // the control's plain value, or -1 for an untouched legacy control at 0
+    const char* shown;
+    const char* offered;
+  };
+  const row common[] = {
+      {frequencyID, 20, "20 Hz", "20"},           {frequencyID, 440, "440 Hz", "440"},
+      {frequencyID, 999.4, "999 Hz", "999"},      {frequencyID, 999.6, "1.00 kHz", "1.00k"},
+      {frequencyID, 1003, "1.00 kHz", "1.00k"},   {frequencyID, 2500, "2.50 kHz", "2.50k"},
+      {frequencyID, 12345, "12.35 kHz", "12.35k"}, {frequencyID, 20000, "20.00 kHz", "20.00k"},
+      {orderID, 2, "2", "2"},                     {orderID, 9.4, "9", "9"},
+      {orderID, 16, "16", "16"},                  {lowDriveID, 0, "0%", "0"},
+      {lowDriveID, 25.5, "25.5%", "25.5"},        {highDriveID, 100, "100%", "100"},
+  };
+  const row untouched[] = {{frequencyID, -1, "0 Hz", "0"}, {orderID, -1, "0", "0"}};
+  for (uint8_t edition : {archiveEditor, feldspanZIP}) {
+    std::vector<row> rows(std::begin(common), std::end(common));
+    if (edition == feldspanZIP) rows.insert(rows.end(), std::begin(untouched), std::end(untouched));
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(editionOf(edition).title) + " " + r.shown);
+      processor p(edition);
+      p.edited->store(r.plain < 0 ? initialLegacyEdited : 0xF);
+      const nuvrel::param::Parameter& control = *p.controls[r.id];
+      auto params = std::make_shared<storingParams>();
+      params->values = {0.5, 0.5, 0.5, 0.5};
+      params->values[r.id] = r.plain < 0 ? 0 : control.Normalize(r.plain);
+      const double before = params->values[r.id];
+      std::array<nuvrel::param::ParameterPtr, 4> bound = p.controls;
+      bound[orderID] = editorOrder();
+      panelkit::Layout l = layout(p);
+      auto skin = std::make_shared<recordingSkin>(std::make_shared<blankSkin>());
+      l.Skin = skin;
+      auto panel = panelkit::New(params, dialSource(bound), std::move(l));
+      ASSERT_TRUE(panel.has_value());
+      quietWindow win;
+      (*panel)->Attach(&win);
+      size_t row = 0;  // of the knob table, reached by that many tabs
+      while (knobs[row].id != r.id) row++;
+      nuvrel::raster::Image frame = nuvrel::raster::NewImage(784, 320);
+      (*panel)->Paint(frame, 1);
+      EXPECT_EQ(skin->states[row].Text, r.shown);
+
+      for (size_t i = 0; i <= row; i++) ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyTab)));
+      ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyEnter)));
+      ASSERT_TRUE((*panel)->state().entry.has_value());
+      const std::string offered = panelkit::utf8((*panel)->state().entry->text);
+      EXPECT_EQ(offered, r.offered);
+      ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyEnter)));
+      EXPECT_EQ(params->values[r.id], before) << "Return on the offered text sent an edit";
+
+      // Typed again, with a blank after it so that it counts as typed.
+      ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyEnter)));
+      for (char c : offered + " ") ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyNone, c)));
+      ASSERT_TRUE((*panel)->Event(key(nuvrel::native::KeyEnter)));
+      EXPECT_EQ(readout(r.id, control, params->values[r.id]), readout(r.id, control, before)) << offered;
+      (*panel)->Detach();
+    }
   }
 }
 

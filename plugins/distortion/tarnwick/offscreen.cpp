@@ -52,6 +52,8 @@ class offscreenWindow final : public panelkit::Window {
   bool Capture() override { return false; }
   void ReleaseCapture() override {}
   void Focus() override {}
+  void HoldFocus() override {}
+  void ReturnFocus() override {}
   void Invalidate() override {}
   void SetClipboardText(std::string_view) override {}
   void RequestClipboardText() override {}
