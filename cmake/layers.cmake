@@ -53,7 +53,7 @@ function(nuvrel_write_layer_manifest path)
       get_target_property(deps ${t} INTERFACE_LINK_LIBRARIES)
     endif()
     foreach(d IN LISTS deps)
-      # Names inside generator expressions count too ($<LINK_LIBRARY:WHOLE_ARCHIVE,nuvrel_bridge>).
+      # Names inside generator expressions count too ($<LINK_LIBRARY:WHOLE_ARCHIVE,nuvrel_vst3bridge>).
       string(REGEX MATCHALL "[A-Za-z0-9_]+" words "${d}")
       foreach(w IN LISTS words)
         if(TARGET ${w} AND NOT w STREQUAL t)

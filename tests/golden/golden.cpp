@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "internal/pngfile/pngfile.h"
-#include "pkg/text/text.h"
+#include "ui/pngfile/pngfile.h"
+#include "framework/text/text.h"
 
 namespace nuvrel::golden {
 

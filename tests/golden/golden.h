@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "raster/image.h"
+#include "ui/raster/image.h"
 
 namespace nuvrel::golden {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "internal/pngfile/pngfile.h"
+#include "ui/pngfile/pngfile.h"
 
 namespace nuvrel::golden {
 namespace {

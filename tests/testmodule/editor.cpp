@@ -8,9 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "pkg/framework/plugin/base.h"
-#include "pkg/plugin/editor.h"
-#include "pkg/vst3/errors.h"
+#include "framework/plugin/base.h"
+#include "framework/plugin/editor.h"
 
 namespace nuvrel::testmodule {
 
@@ -31,8 +30,8 @@ void faultAt(editorFault f) {
 
 editorCode codeOf(const errors::Error& err) {
   if (!err) return codeOK;
-  if (err == vst3::ErrNotImplemented) return codeNotImplemented;
-  if (err == vst3::ErrInvalidArgument) return codeInvalidArgument;
+  if (err == errors::ErrNotImplemented) return codeNotImplemented;
+  if (err == errors::ErrInvalidArgument) return codeInvalidArgument;
   return codeOther;
 }
 
@@ -66,10 +65,9 @@ class testEditor : public plugin::EditorView {
     if (current == this) current = nullptr;
   }
 
-  errors::Error Attach(const plugin::EditorPlatform& platform, uintptr_t parent) override {
+  errors::Error Attach(uint64_t parent) override {
     journal.attaches++;
     journal.lastParent = parent;
-    std::strncpy(journal.lastPlatform, platform.c_str(), sizeof(journal.lastPlatform) - 1);
     if (journal.attachTimerNs > 0) {
       EditorAnswer a{};
       startTimer(journal.attachTimerNs, a);
@@ -92,10 +90,6 @@ class testEditor : public plugin::EditorView {
     callHook(hookResize);
     if (journal.failResize) return errors::New("resize refused");
     return {};
-  }
-  bool SupportsPlatform(const plugin::EditorPlatform& platform) override {
-    journal.supportsCalls++;
-    return platform == "X11EmbedWindowID";
   }
 
   void startTimer(int64_t intervalNs, EditorAnswer& a) {
@@ -142,20 +136,20 @@ class testEditor : public plugin::EditorView {
         answerWith(a, ctx.MarkDirty());
         return;
       case opNormalized: {
-        const auto [v, found] = ctx.Parameters.Normalized(c.id);
+        const auto [v, found] = ctx.Normalized(c.id);
         a.value = v;
         a.found = found;
         a.code = codeOK;
         return;
       }
       case opBeginEdit:
-        answerWith(a, ctx.Parameters.BeginEdit(c.id));
+        answerWith(a, ctx.BeginEdit(c.id));
         return;
       case opPerformEdit:
-        answerWith(a, ctx.Parameters.PerformEdit(c.id, c.value));
+        answerWith(a, ctx.PerformEdit(c.id, c.value));
         return;
       case opEndEdit:
-        answerWith(a, ctx.Parameters.EndEdit(c.id));
+        answerWith(a, ctx.EndEdit(c.id));
         return;
       default:
         a.code = codeOther;
@@ -176,8 +170,8 @@ struct inputPart : plugin::EditorInput {
   }
   bool OnKey(plugin::EditorKey key, bool down) override {
     journal.keyCalls++;
-    journal.lastCharacter = key.Character;
-    journal.lastCode = key.Code;
+    journal.lastCharacter = uint32_t(key.Character);
+    journal.lastCode = int32_t(key.Code);
     journal.lastModifiers = key.Modifiers;
     journal.lastKeyDown = down;
     return journal.keyHandled != 0;
@@ -234,7 +228,6 @@ std::unique_ptr<plugin::EditorView> newEditor(EditorContext& ctx, editorOwner& o
 }
 
 struct editorProcessor : framework::BaseProcessor,
-                         plugin::EditorProvider,
                          plugin::ControllerParameterProcessor,
                          plugin::FactoryProgramProvider,
                          editorOwner {
@@ -243,11 +236,6 @@ struct editorProcessor : framework::BaseProcessor,
                       param::New(1, "Mix").Range(0, 100).Unit("%").Default(100).Build()});
   }
   void ProcessAudio(process::Context&) override {}
-  std::unique_ptr<plugin::EditorView> CreateEditor(EditorContext& ctx) override {
-    if (journal.noEditor) return nullptr;
-    faultAt(faultCreate);
-    return newEditor(ctx, *this);
-  }
   void ControllerParameterChanged(uint32_t id, double normalized, double) override {
     if (journal.controllerChanges >= maxEditorEdits) return;
     journal.controllerIDs[journal.controllerChanges] = id;
@@ -262,8 +250,13 @@ struct editorProcessor : framework::BaseProcessor,
   }
 };
 
-struct editorPlugin : plugin::Plugin {
+struct editorPlugin : plugin::Plugin, plugin::EditorPlugin {
   std::unique_ptr<plugin::Processor> CreateProcessor() override { return std::make_unique<editorProcessor>(); }
+  std::unique_ptr<plugin::EditorView> CreateEditor(plugin::Processor& p, EditorContext& ctx) override {
+    if (journal.noEditor) return nullptr;
+    faultAt(faultCreate);
+    return newEditor(ctx, dynamic_cast<editorProcessor&>(p));
+  }
   plugin::Info GetInfo() override { return {.ID = "dev.nuvrel.test.editor", .Name = "Editor"}; }
 };
 

@@ -39,10 +39,8 @@ struct EditorJournal {
 
   // What the editors saw.
   int32_t created, destroyed;
-  int32_t supportsCalls;
   int32_t attaches, removes;
   uint64_t lastParent;
-  char lastPlatform[32];
   int32_t attachTimerResult;  // the code (below) of the timer Attach started
   int32_t resizes;
   int32_t lastWidth, lastHeight;
@@ -50,8 +48,8 @@ struct EditorJournal {
   int32_t constrainedWidth, constrainedHeight;  // what ConstrainSize was asked
   int32_t focusCalls, lastFocus;
   int32_t keyCalls;
-  uint16_t lastCharacter;
-  int16_t lastCode, lastModifiers;
+  uint32_t lastCharacter;                 // as the editor got it
+  int32_t lastCode, lastModifiers;        // plugin::EditorKeyCode and modifier bits
   int32_t lastKeyDown;
   int32_t wheelCalls;
   float lastWheel;

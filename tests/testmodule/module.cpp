@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "internal/product/product.h"
-#include "pkg/framework/plugin/base.h"
-#include "pkg/framework/process/context.h"
+#include "framework/product/product.h"
+#include "framework/plugin/base.h"
+#include "framework/process/context.h"
 #include "tests/testmodule/journal.h"
 #include "tests/testmodule/editor.h"
 

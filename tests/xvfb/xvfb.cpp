@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "pkg/text/text.h"
+#include "framework/text/text.h"
 
 namespace nuvrel::xvfb {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "pkg/errors/errors.h"
+#include "framework/errors/errors.h"
 
 namespace nuvrel::xvfb {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <numbers>
 
-#include "pkg/text/text.h"
+#include "framework/text/text.h"
 #include "tools/render/render.h"
 
 namespace nuvrel::render {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pkg/text/text.h"
+#include "framework/text/text.h"
 #include "tools/render/render.h"
 
 namespace nuvrel::render {

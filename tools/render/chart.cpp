@@ -6,8 +6,8 @@
 #include <memory>
 #include <numbers>
 
-#include "internal/fontstore/face.h"
-#include "internal/fontstore/fontstore.h"
+#include "ui/fontstore/face.h"
+#include "ui/fontstore/fontstore.h"
 
 namespace nuvrel::render::chart {
 

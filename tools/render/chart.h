@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "raster/image.h"
-#include "raster/raster.h"
+#include "ui/raster/image.h"
+#include "ui/raster/raster.h"
 
 namespace nuvrel::render::chart {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "pkg/text/text.h"
+#include "framework/text/text.h"
 #include "tools/render/render.h"
 
 namespace nuvrel::render {

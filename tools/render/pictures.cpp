@@ -5,14 +5,14 @@
 #include <complex>
 #include <numbers>
 
-#include "internal/pngfile/pngfile.h"
-#include "pkg/text/text.h"
-#include "pkg/ui/editorkit/editorkit.h"
-#include "plugins/distortion/tarnwick/curves.h"
-#include "plugins/distortion/tarnwick/editor.h"
-#include "plugins/distortion/tarnwick/offscreen.h"
-#include "plugins/distortion/tarnwick/processor.h"
-#include "plugins/distortion/tarnwick/tarnwick.h"
+#include "ui/pngfile/pngfile.h"
+#include "framework/text/text.h"
+#include "ui/editorkit/editorkit.h"
+#include "plugins/tarnwick/engine/curves.h"
+#include "plugins/tarnwick/editor/editor.h"
+#include "plugins/tarnwick/editor/offscreen.h"
+#include "plugins/tarnwick/engine/processor.h"
+#include "plugins/tarnwick/engine/tarnwick.h"
 #include "tools/render/chart.h"
 
 namespace nuvrel::render {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pkg/framework/plugin/contract.h"
-#include "raster/image.h"
+#include "framework/plugin/contract.h"
+#include "ui/raster/image.h"
 #include "tools/render/render.h"
 
 namespace tarnwick {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pkg/errors/errors.h"
-#include "tools/refhost/refhost.h"
+#include "framework/errors/errors.h"
+#include "tools/vst3host/refhost.h"
 
 namespace nuvrel::render {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pkg/text/text.h"
-#include "pkg/ui/editorkit/editorkit.h"
+#include "framework/text/text.h"
+#include "ui/editorkit/editorkit.h"
 #include "tools/render/pictures.h"
 #include "tools/render/render.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pkg/text/text.h"
+#include "framework/text/text.h"
 #include "tools/render/pictures.h"
 #include "tools/render/render.h"
 

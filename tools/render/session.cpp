@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "pkg/text/text.h"
+#include "framework/text/text.h"
 #include "tools/render/render.h"
 
 namespace nuvrel::render {
