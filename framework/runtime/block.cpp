@@ -19,13 +19,10 @@ Instance::Block::Block(Instance& in, int32_t numSamples, PointReader read) : in_
   ctx.SampleRate = in_.SampleRate();
   ctx.ResetParameterChanges();
   ctx.ClearAllEvents();
-  ctx.Input.clear();
-  ctx.Output.clear();
-  // Each bus's channels are mapped again by the host's call, or stay empty.
-  if (ctx.Buses) {
-    for (auto& b : ctx.Buses->InputBuses) b.Channels.clear();
-    for (auto& b : ctx.Buses->OutputBuses) b.Channels.clear();
-  }
+  // Each bus's channels are mapped again by the host's call, or cleared when the block runs.
+  ++in_.blockNumber;
+  in_.mappedInputs = 0;
+  in_.mappedOutputs = 0;
   ctx.SetNumSamples(numSamples);
   ctx.Transport = process::TransportInfo{};
   in_.blockQueues.clear();
@@ -34,33 +31,53 @@ Instance::Block::Block(Instance& in, int32_t numSamples, PointReader read) : in_
 
 namespace {
 
-// One bus's channels into its view and the flat list, all of them or none.
-void mapBus(std::vector<process::Channel>& flat, std::vector<process::BusBuffers>* views, int32_t index,
-            float* const* channels, int32_t count, int32_t n) {
-  if (!views || index < 0 || size_t(index) >= views->size() || !channels) return;
+// One bus's channels into its view and at `mapped` in the flat list, all of them or none; room
+// for every channel was given at setup. Returns whether the bus was mapped.
+bool mapBus(std::vector<process::Channel>& flat, size_t& mapped, std::vector<process::BusBuffers>* views,
+            int32_t index, float* const* channels, int32_t count, int32_t n) {
+  if (!views || index < 0 || size_t(index) >= views->size() || !channels) return false;
   process::BusBuffers& view = (*views)[size_t(index)];
-  if (!view.BusInfo.Active() || view.BusInfo.ChannelCount != count) return;
+  if (!view.BusInfo.Active() || view.BusInfo.ChannelCount != count) return false;
   for (int32_t c = 0; c < count; ++c)
-    if (!channels[c]) return;
-  // Room for every channel was given at setup.
-  view.Channels.resize(size_t(count));
-  for (int32_t c = 0; c < count; ++c) {
-    const process::Channel ch(channels[c], size_t(n));
-    view.Channels[size_t(c)] = ch;
-    flat.push_back(ch);
-  }
+    if (!channels[c]) return false;
+  if (view.Channels.size() != size_t(count)) view.Channels.resize(size_t(count));
+  if (flat.size() < mapped + size_t(count)) flat.resize(mapped + size_t(count));
+  process::Channel* views_ = view.Channels.data();
+  process::Channel* into = flat.data() + mapped;
+  for (int32_t c = 0; c < count; ++c) into[c] = views_[c] = process::Channel(channels[c], size_t(n));
+  mapped += size_t(count);
+  return true;
+}
+
+// A bus the block left out has no channels in it.
+void clearUnmapped(std::vector<process::BusBuffers>& views, const std::vector<uint64_t>& lastMapped, uint64_t block) {
+  for (size_t i = 0; i < views.size(); ++i)
+    if (lastMapped[i] != block && !views[i].Channels.empty()) views[i].Channels.clear();
 }
 
 }  // namespace
 
 void Instance::Block::MapInput(int32_t index, float* const* channels, int32_t count) {
   process::Context& ctx = *ctx_;
-  mapBus(ctx.Input, ctx.Buses ? &ctx.Buses->InputBuses : nullptr, index, channels, count, ctx.NumSamples());
+  if (mapBus(ctx.Input, in_.mappedInputs, ctx.Buses ? &ctx.Buses->InputBuses : nullptr, index, channels, count,
+             ctx.NumSamples()))
+    in_.inputBusBlock[size_t(index)] = in_.blockNumber;
 }
 
 void Instance::Block::MapOutput(int32_t index, float* const* channels, int32_t count) {
   process::Context& ctx = *ctx_;
-  mapBus(ctx.Output, ctx.Buses ? &ctx.Buses->OutputBuses : nullptr, index, channels, count, ctx.NumSamples());
+  if (mapBus(ctx.Output, in_.mappedOutputs, ctx.Buses ? &ctx.Buses->OutputBuses : nullptr, index, channels, count,
+             ctx.NumSamples()))
+    in_.outputBusBlock[size_t(index)] = in_.blockNumber;
+}
+
+void Instance::finishMapping(process::Context& ctx) {
+  if (ctx.Input.size() != mappedInputs) ctx.Input.resize(mappedInputs);
+  if (ctx.Output.size() != mappedOutputs) ctx.Output.resize(mappedOutputs);
+  // A block that mapped every bus in full leaves nothing to clear.
+  if (!ctx.Buses || (mappedInputs == inputChannels && mappedOutputs == outputChannels)) return;
+  clearUnmapped(ctx.Buses->InputBuses, inputBusBlock, blockNumber);
+  clearUnmapped(ctx.Buses->OutputBuses, outputBusBlock, blockNumber);
 }
 
 void Instance::Block::OfferQueue(uint32_t id, int32_t points, void* queue) {
@@ -76,7 +93,8 @@ void Instance::Block::AddNote(const midi::Event& e) { in_.blockNotes.push_back(e
 
 void Instance::Block::Run(BlockReports* reports) {
   process::Context& ctx = *ctx_;
-  if (read_) in_.collectChanges(ctx, read_);
+  in_.finishMapping(ctx);
+  if (read_ && !in_.blockQueues.empty()) in_.collectChanges(ctx, read_);
   if (in_.programs) in_.programs->applyPending(ctx.GetParameterChanges(), [&] { in_.reportMoved(reports, 0); });
   if (ctx.HasParameterChanges()) {
     ctx.SortParameterChanges();
@@ -84,7 +102,7 @@ void Instance::Block::Run(BlockReports* reports) {
   } else {
     if (!in_.blockNotes.empty()) in_.publishNotes(ctx, 0, ctx.NumSamples());
     in_.proc->ProcessAudio(ctx);
-    if (in_.noteOutputBus) in_.sendNotes(ctx, reports, 0);
+    if (in_.noteOutputBus && !ctx.Events().OutputEmpty()) in_.sendNotes(ctx, reports, 0);
   }
 }
 
@@ -231,7 +249,7 @@ void Instance::runPiece(process::Context& ctx, BlockReports* reports, int32_t st
   } else {
     proc->ProcessAudio(ctx);
   }
-  if (noteOutputBus) sendNotes(ctx, reports, start);
+  if (noteOutputBus && !ctx.Events().OutputEmpty()) sendNotes(ctx, reports, start);
   ctx.SetNumSamples(blockSamples);
 }
 
@@ -243,7 +261,7 @@ void Instance::publishNotes(process::Context& ctx, int32_t start, int32_t end) {
 }
 
 void Instance::sendNotes(process::Context& ctx, BlockReports* reports, int32_t pieceStart) {
-  if (ctx.Events().OutputEmpty() || !reports || !reports->TakesNotes || !noteOutputBus->Active()) return;
+  if (!reports || !reports->TakesNotes || !noteOutputBus->Active()) return;
   ctx.AppendOutputEvents(outputNotes);
   const int32_t n = ctx.NumSamples();
   for (const auto& e : outputNotes) {

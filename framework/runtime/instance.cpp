@@ -160,6 +160,10 @@ Error Instance::SetupProcessing(double sampleRate, int32_t blockSize) {
     ctx->Input.reserve(size_t(ins));
     ctx->Output.clear();
     ctx->Output.reserve(size_t(outs));
+    inputBusBlock.assign(ctx->Buses->InputBuses.size(), 0);
+    outputBusBlock.assign(ctx->Buses->OutputBuses.size(), 0);
+    inputChannels = size_t(ins);
+    outputChannels = size_t(outs);
     // Each channel is seen twice by the pieces: in the flat list and in its bus's view.
     pieceLists.reserve(2 + ctx->Buses->InputBuses.size() + ctx->Buses->OutputBuses.size());
     pieceBases.reserve(2 * size_t(ins + outs));

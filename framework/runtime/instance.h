@@ -182,6 +182,17 @@ class Instance {
     int32_t points;
   };
   std::vector<hostQueue> blockQueues;
+  // The block's audio as mapped so far: how many channels each flat list holds, and the block
+  // each bus was last mapped in. The views stay in place from block to block, so a host that
+  // hands over the same buses costs no list work; what a block leaves out is cleared at its run.
+  uint64_t blockNumber = 0;
+  size_t mappedInputs = 0;
+  size_t mappedOutputs = 0;
+  size_t inputChannels = 0;  // of every bus, active or not
+  size_t outputChannels = 0;
+  std::vector<uint64_t> inputBusBlock;
+  std::vector<uint64_t> outputBusBlock;
+  void finishMapping(process::Context& ctx);
   std::vector<int32_t> blockKeep;
   std::vector<midi::Event> blockNotes;
   std::vector<midi::Event> outputNotes;

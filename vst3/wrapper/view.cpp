@@ -339,7 +339,7 @@ uint64_t EditControllerCreateView(uint64_t component, abi::IPlugView* native, ui
 }
 
 abi::tresult PlugViewSupportsPlatform(uint64_t view, abi::FIDString type) {
-  return onView("PlugViewSupportsPlatform", view, [&](editorViewBridge& b) {
+  return onView("PlugViewSupportsPlatform", view, [&](editorViewBridge&) {
     if (!type) return abi::kResultFalse;
     return std::string_view(type) == x11Platform ? abi::kResultOk : abi::kResultFalse;
   });
