@@ -5,15 +5,15 @@
 #include <complex>
 #include <numbers>
 
-#include "ui/pngfile/pngfile.h"
 #include "framework/text/text.h"
-#include "ui/editorkit/editorkit.h"
-#include "plugins/tarnwick/engine/curves.h"
 #include "plugins/tarnwick/editor/editor.h"
 #include "plugins/tarnwick/editor/offscreen.h"
+#include "plugins/tarnwick/engine/curves.h"
 #include "plugins/tarnwick/engine/processor.h"
 #include "plugins/tarnwick/engine/tarnwick.h"
 #include "tools/render/chart.h"
+#include "ui/editorkit/editorkit.h"
+#include "ui/pngfile/pngfile.h"
 
 namespace nuvrel::render {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/text/text.h"
-#include "ui/editorkit/editorkit.h"
 #include "tools/render/pictures.h"
 #include "tools/render/render.h"
+#include "ui/editorkit/editorkit.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <type_traits>
 
-#include "vst3/abi/factory.h"
 #include "framework/text/text.h"
 #include "tools/vst3moduleinfo/moduleinfo.h"
+#include "vst3/abi/factory.h"
 
 namespace nuvrel::moduleinfo {
 
