@@ -1,36 +1,64 @@
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 
 #include "framework/text/text.h"
-#include "tools/render/render.h"
+#include "tools/render/vst3/bundle.h"
 
 namespace nuvrel::render {
 
 namespace sb = Steinberg;
+namespace sv = Steinberg::Vst;
 
 namespace {
 
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+// Known from the program's start; nothing refers to this, hence the whole-archive link.
+[[maybe_unused]] const bool added = AddFormat({"VST3", {".vst3", ".so"}, &vst3Bundle::Open});
 
+// One initialized instance of a class through the reference host.
+class vst3Plugin final : public Plugin {
+ public:
+  static Result<std::unique_ptr<Plugin>> Create(std::shared_ptr<const vst3Bundle> bundle, const refhost::ClassInfo& c);
+  ~vst3Plugin() override;
+  vst3Plugin(const vst3Plugin&) = delete;
+  vst3Plugin& operator=(const vst3Plugin&) = delete;
+
+  const std::string& ClassName() const override { return className_; }
+  const std::vector<Parameter>& Parameters() const override { return parameters_; }
+  using Plugin::Set;
+  Error Set(std::string_view name, std::string_view value) override;
+  double Value(uint32_t id) const override;
+  std::string ValueText(uint32_t id) override;
+  std::vector<std::string> Programs() const override;
+  Error SelectProgram(std::string_view name) override;
+  Result<std::vector<uint8_t>> SaveState() override;
+  Error LoadState(const std::vector<uint8_t>& bytes) override;
+  Result<Audio> Render(const Audio& input, const RenderOptions& options) override;
+
+ private:
+  vst3Plugin() = default;
+  // The normalized value of a plain number (checked against the range) or of a value text.
+  Result<double> normalized(const Parameter& p, std::string_view value);
+  Error setNormalized(const Parameter& p, double normalized, std::string_view what);
+
+  std::shared_ptr<const vst3Bundle> bundle_;  // outlives instance_: the module holds its code
+  refhost::Instance instance_;
+  std::string className_;
+  std::vector<Parameter> parameters_;
+  // A processor apart from its controller hears of settings only through the first block.
+  std::vector<std::pair<sv::ParamID, double>> processorSettings_;
+  bool initialized_ = false;
+  bool rendered_ = false;
+};
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Bundle
 
-Result<std::shared_ptr<Bundle>> Bundle::Open(const std::string& path) {
+Result<std::shared_ptr<Bundle>> vst3Bundle::Open(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    return errors::Fail(errors::New(text::Sprintf("render: no bundle at %s", path.c_str())));
-  }
-  // A bare shared object is accepted too, for modules built outside a bundle.
   std::string binary = path;
   if (fs::is_directory(path, ec)) {
     binary = refhost::BundleBinary(path);
@@ -41,37 +69,41 @@ Result<std::shared_ptr<Bundle>> Bundle::Open(const std::string& path) {
   }
   auto module = refhost::Module::Load(binary);
   if (!module) return errors::Fail(errors::Wrap(text::Sprintf("render: load bundle %s", path.c_str()), module.error()));
-  std::shared_ptr<Bundle> b(new Bundle());
+  std::shared_ptr<vst3Bundle> b(new vst3Bundle());
   b->path_ = path;
   b->module_ = std::move(*module);
   return b;
 }
 
+std::vector<std::string> vst3Bundle::Classes() const {
+  std::vector<std::string> names;
+  for (const auto& c : module_->Classes()) {
+    if (c.category == kVstAudioEffectClass) names.push_back(c.name);
+  }
+  return names;
+}
+
+Result<std::unique_ptr<Plugin>> vst3Bundle::create(std::string_view className) const {
+  for (const auto& c : module_->Classes()) {
+    if (c.category == kVstAudioEffectClass && c.name == className) return vst3Plugin::Create(shared_from_this(), c);
+  }
+  return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s", text::Quote(className).c_str(), path_.c_str())));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plugin
 
-Result<std::unique_ptr<Plugin>> Plugin::Create(std::shared_ptr<const Bundle> bundle, std::string_view className) {
-  const auto classes = bundle->Classes();
-  std::vector<std::string> names;
-  const refhost::ClassInfo* found = nullptr;
-  for (const auto& c : classes) {
-    if (c.category != kVstAudioEffectClass) continue;
-    names.push_back(c.name);
-    if (c.name == className) found = &c;
-  }
-  if (found == nullptr) {
-    return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s (classes: %s)",
-                                                  text::Quote(className).c_str(), bundle->Path().c_str(),
-                                                  QuotedList(names).c_str())));
-  }
-  auto inst = bundle->Module().CreateInstance(found->cid);
+Result<std::unique_ptr<Plugin>> vst3Plugin::Create(std::shared_ptr<const vst3Bundle> bundle,
+                                                  const refhost::ClassInfo& c) {
+  const std::string& className = c.name;
+  auto inst = bundle->Module().CreateInstance(c.cid);
   if (!inst) {
     return errors::Fail(errors::Wrap(text::Sprintf("render: create %s", text::Quote(className).c_str()), inst.error()));
   }
-  std::unique_ptr<Plugin> p(new Plugin());
+  std::unique_ptr<vst3Plugin> p(new vst3Plugin());
   p->bundle_ = std::move(bundle);
   p->instance_ = std::move(*inst);
-  p->className_ = std::string(className);
+  p->className_ = className;
   auto fail = [&](const std::string& why) {
     return errors::Fail(errors::New(
         text::Sprintf("render: %s: %s", text::Quote(className).c_str(), why.c_str())));
@@ -109,59 +141,11 @@ Result<std::unique_ptr<Plugin>> Plugin::Create(std::shared_ptr<const Bundle> bun
   return p;
 }
 
-Plugin::~Plugin() {
+vst3Plugin::~vst3Plugin() {
   if (initialized_) instance_.Terminate();
 }
 
-Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::string_view className,
-                                std::string_view name) {
-  using Field = std::string Parameter::*;
-  using Match = bool (*)(std::string_view, std::string_view);
-  const Match exact = [](std::string_view a, std::string_view b) { return a == b; };
-  // Exact titles, then exact short titles, before either ignoring case.
-  for (Match match : {exact, &equalFold}) {
-    for (Field f : {&Parameter::title, &Parameter::shortTitle}) {
-      for (const auto& p : parameters) {
-        if (match(p.*f, name)) return p;
-      }
-    }
-  }
-  std::vector<std::string> titles;
-  for (const auto& p : parameters) titles.push_back(p.title);
-  return errors::Fail(errors::New(text::Sprintf("no parameter %s in %s (parameters: %s)", text::Quote(name).c_str(),
-                                                text::Quote(className).c_str(), QuotedList(titles).c_str())));
-}
-
-Result<double> NormalizedValue(const Parameter& p, std::string_view value, const std::function<double(double)>& toNormalized,
-                               const std::function<std::optional<double>(std::string_view)>& parseText) {
-  double plain = 0;
-  if (ParseNumber(value, plain)) {
-    const double lo = std::min(p.min, p.max);
-    const double hi = std::max(p.min, p.max);
-    if (plain < lo || plain > hi) {
-      return errors::Fail(errors::New(text::Sprintf("%s value %s is outside %s..%s", text::Quote(p.title).c_str(),
-                                                    text::FormatFloat(plain).c_str(), text::FormatFloat(lo).c_str(),
-                                                    text::FormatFloat(hi).c_str())));
-    }
-    const double n = toNormalized(plain);
-    if (!std::isfinite(n)) {
-      return errors::Fail(errors::New(text::Sprintf("%s value %s has no normalized value",
-                                                    text::Quote(p.title).c_str(), text::FormatFloat(plain).c_str())));
-    }
-    return std::clamp(n, 0.0, 1.0);
-  }
-  auto n = parseText(value);
-  if (!n) {
-    return errors::Fail(errors::New(text::Sprintf("%s has no value %s (give a plain number from %s to %s)",
-                                                  text::Quote(p.title).c_str(), text::Quote(value).c_str(),
-                                                  text::FormatFloat(p.min).c_str(), text::FormatFloat(p.max).c_str())));
-  }
-  return *n;
-}
-
-Result<Parameter> Plugin::Find(std::string_view name) const { return FindParameter(parameters_, className_, name); }
-
-Result<double> Plugin::Normalized(const Parameter& p, std::string_view value) {
+Result<double> vst3Plugin::normalized(const Parameter& p, std::string_view value) {
   return NormalizedValue(
       p, value, [&](double plain) { return instance_.controller->plainParamToNormalized(p.id, plain); },
       [&](std::string_view text) -> std::optional<double> {
@@ -171,15 +155,15 @@ Result<double> Plugin::Normalized(const Parameter& p, std::string_view value) {
       });
 }
 
-Error Plugin::Set(std::string_view name, std::string_view value) {
+Error vst3Plugin::Set(std::string_view name, std::string_view value) {
   auto p = Find(name);
   if (!p) return errors::Wrap("render", p.error());
-  auto n = Normalized(*p, value);
+  auto n = normalized(*p, value);
   if (!n) return errors::Wrap("render", n.error());
   return setNormalized(*p, *n, value);
 }
 
-Error Plugin::setNormalized(const Parameter& p, double normalized, std::string_view what) {
+Error vst3Plugin::setNormalized(const Parameter& p, double normalized, std::string_view what) {
   if (auto r = instance_.controller->setParamNormalized(p.id, normalized); r != sb::kResultOk) {
     return errors::New(text::Sprintf("render: set %s to %s: setParamNormalized returned %d",
                                      text::Quote(p.title).c_str(), text::Quote(what).c_str(), static_cast<int>(r)));
@@ -188,14 +172,14 @@ Error Plugin::setNormalized(const Parameter& p, double normalized, std::string_v
   return {};
 }
 
-double Plugin::Value(sv::ParamID id) const { return instance_.controller->getParamNormalized(id); }
+double vst3Plugin::Value(uint32_t id) const { return instance_.controller->getParamNormalized(id); }
 
-std::string Plugin::ValueText(sv::ParamID id) {
+std::string vst3Plugin::ValueText(uint32_t id) {
   auto s = instance_.ParamString(id, Value(id));
   return s ? *s : std::string();
 }
 
-std::vector<std::string> Plugin::Programs() const {
+std::vector<std::string> vst3Plugin::Programs() const {
   std::vector<std::string> out;
   auto& units = instance_.units;
   if (!units || units->getProgramListCount() < 1) return out;
@@ -209,14 +193,14 @@ std::vector<std::string> Plugin::Programs() const {
   return out;
 }
 
-Error Plugin::SelectProgram(std::string_view name) {
+Error vst3Plugin::SelectProgram(std::string_view name) {
   const auto programs = Programs();
   if (programs.empty()) {
     return errors::New(text::Sprintf("render: %s has no factory programs", text::Quote(className_).c_str()));
   }
   auto it = std::find(programs.begin(), programs.end(), name);
   if (it == programs.end()) {
-    it = std::find_if(programs.begin(), programs.end(), [&](const std::string& p) { return equalFold(p, name); });
+    it = std::find_if(programs.begin(), programs.end(), [&](const std::string& p) { return text::EqualFold(p, name); });
   }
   if (it == programs.end()) {
     return errors::New(text::Sprintf("render: %s has no program %s (programs: %s)", text::Quote(className_).c_str(),
@@ -233,18 +217,18 @@ Error Plugin::SelectProgram(std::string_view name) {
   return setNormalized(*selector, n, *it);
 }
 
-Result<std::vector<uint8_t>> Plugin::SaveState() {
+Result<std::vector<uint8_t>> vst3Plugin::SaveState() {
   auto s = instance_.GetState();
   if (!s) return errors::Fail(errors::Wrap(text::Sprintf("render: save state of %s", text::Quote(className_).c_str()), s.error()));
   return s;
 }
 
-Error Plugin::LoadState(const std::vector<uint8_t>& bytes) {
+Error vst3Plugin::LoadState(const std::vector<uint8_t>& bytes) {
   return errors::Wrap(text::Sprintf("render: load state into %s", text::Quote(className_).c_str()),
                       instance_.SetState(bytes));
 }
 
-Result<Audio> Plugin::Render(const Audio& input, const RenderOptions& options) {
+Result<Audio> vst3Plugin::Render(const Audio& input, const RenderOptions& options) {
   const std::string cls = text::Quote(className_);
   if (rendered_) return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", cls.c_str())));
   if (options.blockSize < 1 || options.blockSize > (1 << 20)) {
@@ -267,7 +251,7 @@ Result<Audio> Plugin::Render(const Audio& input, const RenderOptions& options) {
     const auto ctx = text::Sprintf("render: automation line %d", pt.line);
     auto p = Find(pt.parameter);
     if (!p) return errors::Fail(errors::Wrap(ctx, p.error()));
-    auto n = Normalized(*p, pt.value);
+    auto n = normalized(*p, pt.value);
     if (!n) return errors::Fail(errors::Wrap(ctx, n.error()));
     const double at = std::round(pt.seconds * options.rate);
     // Changes at or past the end have nothing left to act on.
@@ -326,46 +310,6 @@ Result<Audio> Plugin::Render(const Audio& input, const RenderOptions& options) {
   instance_.processor->setProcessing(false);
   instance_.component->setActive(false);
   if (failure) return errors::Fail(failure);
-  return out;
-}
-
-// ---------------------------------------------------------------------------------------------
-// State round trip
-
-Error StateRoundTrip(const std::shared_ptr<const Bundle>& bundle, Plugin& configured) {
-  const std::string cls = text::Quote(configured.ClassName());
-  auto saved = configured.SaveState();
-  if (!saved) return saved.error();
-  auto fresh = Plugin::Create(bundle, configured.ClassName());
-  if (!fresh) return fresh.error();
-  if (auto err = (*fresh)->LoadState(*saved)) return err;
-  auto again = (*fresh)->SaveState();
-  if (!again) return again.error();
-  if (*again != *saved) {
-    size_t at = 0;
-    while (at < again->size() && at < saved->size() && (*again)[at] == (*saved)[at]) ++at;
-    return errors::New(text::Sprintf("render: %s state round trip: the restored instance saves %zu bytes, "
-                                     "%zu were saved; they differ from byte %zu",
-                                     cls.c_str(), again->size(), saved->size(), at));
-  }
-  for (const auto& p : configured.Parameters()) {
-    const double want = configured.Value(p.id);
-    const double got = (*fresh)->Value(p.id);
-    if (want != got) {
-      return errors::New(text::Sprintf("render: %s state round trip: %s is %s after restoring, %s before",
-                                       cls.c_str(), text::Quote(p.title).c_str(), text::FormatFloat(got).c_str(),
-                                       text::FormatFloat(want).c_str()));
-    }
-  }
-  return {};
-}
-
-std::string QuotedList(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) {
-    if (!out.empty()) out += ", ";
-    out += text::Quote(n);
-  }
   return out;
 }
 
