@@ -25,6 +25,13 @@ std::string hertz(double f) {
   return text::Sprintf("%.0f Hz", f);
 }
 
+// 32 upper-case hexadecimal digits, byte by byte.
+std::string hex(const std::array<uint8_t, 16>& id) {
+  std::string out;
+  for (uint8_t b : id) out += text::Sprintf("%02X", b);
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> LocalPlugin::Classes() {
@@ -312,7 +319,7 @@ Result<std::vector<Snapshot>> PaintSnapshots(const std::string& dir) {
     auto plugin = LocalPlugin::Create(name);
     if (!plugin) return errors::Fail(plugin.error());
     if (!(*plugin)->HasEditor()) continue;
-    const std::string cid = refhost::FormatTUID(reinterpret_cast<const Steinberg::int8*>((*plugin)->ClassID().data()));
+    const std::string cid = hex((*plugin)->ClassID());
     for (const auto& s : scales) {
       auto img = (*plugin)->Screenshot({.scale = s.scale});
       if (!img) return errors::Fail(img.error());
