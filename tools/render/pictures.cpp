@@ -25,13 +25,6 @@ std::string hertz(double f) {
   return text::Sprintf("%.0f Hz", f);
 }
 
-// 32 upper-case hexadecimal digits, byte by byte.
-std::string hex(const std::array<uint8_t, 16>& id) {
-  std::string out;
-  for (uint8_t b : id) out += text::Sprintf("%02X", b);
-  return out;
-}
-
 }  // namespace
 
 std::vector<std::string> LocalPlugin::Classes() {
@@ -319,7 +312,7 @@ Result<std::vector<Snapshot>> PaintSnapshots(const std::string& dir) {
     auto plugin = LocalPlugin::Create(name);
     if (!plugin) return errors::Fail(plugin.error());
     if (!(*plugin)->HasEditor()) continue;
-    const std::string cid = hex((*plugin)->ClassID());
+    const std::string cid = text::UpperHex((*plugin)->ClassID());
     for (const auto& s : scales) {
       auto img = (*plugin)->Screenshot({.scale = s.scale});
       if (!img) return errors::Fail(img.error());
