@@ -8,9 +8,9 @@
 #include <limits>
 #include <thread>
 
+#include "tests/xvfb/xvfb.h"
 #include "ui/editorkit/editorkit.h"
 #include "ui/native/x11.h"
-#include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::editorkit {
 namespace {

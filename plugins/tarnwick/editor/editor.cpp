@@ -5,8 +5,8 @@
 #include <string>
 
 #include "framework/text/text.h"
-#include "plugins/tarnwick/engine/processor.h"
 #include "plugins/tarnwick/editor/skin.h"
+#include "plugins/tarnwick/engine/processor.h"
 
 namespace tarnwick {
 
@@ -132,7 +132,7 @@ class touchingParams final : public nuvrel::editorkit::Params {
 }  // namespace
 
 dialSource editorSource(processorView p) {
-  std::array<param::ParameterPtr, 4> params;
+  std::array<param::ParameterPtr, controlCount> params;
   for (uint32_t id = 0; id < params.size(); id++) params[id] = p.Bound(id);
   params[orderID] = editorOrder();
   return dialSource(std::move(params));

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "ui/panelkit/panelkit.h"
 #include "framework/param/param.h"
 #include "framework/plugin/editor.h"
 #include "plugins/tarnwick/engine/view.h"
+#include "ui/panelkit/panelkit.h"
 
 namespace tarnwick {
 
@@ -29,7 +29,7 @@ struct knob {
   double x, y, r;
 };
 
-inline constexpr std::array<knob, 4> knobs{{
+inline constexpr std::array<knob, controlCount> knobs{{
     {2, "LOW DISTORTION", 117, 158, 72},
     {0, "FREQUENCY", 306, 189, 40},
     {1, "ORDER", 475, 189, 40},
@@ -53,11 +53,11 @@ double frequencyAt(const nuvrel::param::Parameter& frequency, double t);
 // The four parameters the panel binds, indexed by control ID.
 class dialSource : public nuvrel::panelkit::Source {
  public:
-  explicit dialSource(std::array<nuvrel::param::ParameterPtr, 4> params) : params(std::move(params)) {}
+  explicit dialSource(std::array<nuvrel::param::ParameterPtr, controlCount> params) : params(std::move(params)) {}
   nuvrel::param::ParameterPtr Get(uint32_t id) const override { return id < params.size() ? params[id] : nullptr; }
 
  private:
-  std::array<nuvrel::param::ParameterPtr, 4> params;
+  std::array<nuvrel::param::ParameterPtr, controlCount> params;
 };
 
 // The editor's own order parameter: 14 snapping steps and typed orders, never registered with

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "plugins/tarnwick/engine/view.h"
 #include "ui/panelkit/panelkit.h"
 #include "ui/panelskin/panelskin.h"
-#include "plugins/tarnwick/engine/view.h"
 #include "ui/raster/image.h"
 
 namespace tarnwick {
@@ -38,7 +38,7 @@ class mountain : public nuvrel::panelkit::Skin {
 
   const nuvrel::raster::Image& plateImage() const { return *plate; }
   // How often each knob's part was redrawn, in knob table order.
-  std::array<int, 4> redrawn{};
+  std::array<int, controlCount> redrawn{};
 
  private:
   void paintKnob(nuvrel::panelskin::Target part, size_t row, const nuvrel::panelkit::State& s);
