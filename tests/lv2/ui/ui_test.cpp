@@ -367,11 +367,13 @@ TEST_F(LV2UITest, TheHostsScaleFactorAndSizes) {
   EXPECT_EQ(geometry(s.widget), std::make_pair(1176, 480));
   close(s);
 
-  // A host that refuses the scaled size, or gives no map to find the option by, gets the
-  // design size.
+  // A host that refuses the scaled size, gives no map to find the option by, or a scale that is
+  // none, gets the design size.
   hostOptions refusing{.scale = 2, .resizeAnswer = 1};
   hostOptions unmapped{.scale = 2, .map = false};
-  for (const hostOptions& o : {refusing, unmapped}) {
+  hostOptions negative{.scale = -2};
+  hostOptions huge{.scale = 1e9f};
+  for (const hostOptions& o : {refusing, unmapped, negative, huge}) {
     session t;
     t.opts = o;
     ASSERT_NO_FATAL_FAILURE(open(t, 0, tarnwickURI));
