@@ -33,11 +33,12 @@ errors::Result<std::unique_ptr<EditorUI>> EditorUI::Open(const Class& c, LV2UI_W
   if (auto* scalable = dynamic_cast<plugin::ScalableEditor*>(ui->view.get()); scalable && host.ScaleFactor != 1)
     (void)scalable->SetScaleFactor(host.ScaleFactor);
   if (errors::Error err = ui->view->Attach(host.Parent)) return errors::Fail(err);
-  ui->size = ui->view->InitialSize();
   auto* embedded = dynamic_cast<plugin::EmbeddedEditor*>(ui->view.get());
   ui->widget = embedded ? embedded->WindowID() : 0;
   if (ui->widget == 0) return errors::Fail(errors::New("lv2ui: the editor has no window of its own"));
-  ui->tellSize();
+  // The host learns the size at once, scaled or not.
+  const plugin::EditorSize size = ui->view->InitialSize();
+  if (host.Resize) (void)host.Resize->ui_resize(host.Resize->handle, size.Width, size.Height);
   return ui;
 }
 
@@ -125,20 +126,12 @@ errors::Error EditorUI::requestResize(plugin::EditorSize s) {
   if (s.Width < 1 || s.Height < 1) return errors::ErrInvalidArgument;
   if (host.Resize && host.Resize->ui_resize(host.Resize->handle, s.Width, s.Height) != 0) return ErrHostRefusedSize;
   if (!view) return errors::ErrNotImplemented;
-  if (errors::Error err = view->Resize(s)) return err;
-  size = s;
-  return {};
-}
-
-void EditorUI::tellSize() {
-  if (host.Resize) (void)host.Resize->ui_resize(host.Resize->handle, size.Width, size.Height);
+  return view->Resize(s);
 }
 
 int EditorUI::Resize(int width, int height) {
   if (!view || closed || width < 1 || height < 1) return 1;
-  if (view->Resize({width, height})) return 1;
-  size = {width, height};
-  return 0;
+  return view->Resize({width, height}) ? 1 : 0;
 }
 
 }  // namespace nuvrel::lv2ui

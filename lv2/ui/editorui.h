@@ -47,7 +47,6 @@ class EditorUI {
   param::Parameter* control(uint32_t id) const;
   uint32_t port(uint32_t id) const { return cls.FirstControlPort + id; }
   errors::Error requestResize(plugin::EditorSize size);
-  void tellSize();
   errors::Result<plugin::TimerStop> startTimer(std::chrono::nanoseconds interval, std::function<void()> tick);
 
   struct timer {
@@ -64,7 +63,6 @@ class EditorUI {
   std::vector<std::shared_ptr<timer>> timers;
   plugin::EditorContext ctx;
   std::unique_ptr<plugin::EditorView> view;  // goes first: it stops its timers and uses ctx
-  plugin::EditorSize size;
   uint64_t widget = 0;
   bool closed = false;
 };
