@@ -1,6 +1,7 @@
 #include "plugins/tarnwick/chart/measure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -23,20 +24,67 @@ shownValues shownValuesOf(const processorView& view) {
   return v;
 }
 
-double magnitudeDb(const std::vector<double>& h, double rate, double hz) {
-  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * hz / rate);
-  std::complex<double> z = 1, sum = 0;
-  for (size_t n = 0; n < h.size(); n++) {
-    sum += h[n] * z;
-    z *= turn;
-    if ((n & 1023) == 1023) z /= std::abs(z);  // keep the phasor on the unit circle
+namespace {
+
+// Two frequencies side by side in the compiler's vector of two doubles, which every x86-64 CPU
+// runs (wider ones gain nothing here without AVX). Each lane does what a double alone would: no
+// fused multiply-add, as everywhere.
+constexpr size_t lanes = 2;
+using lanesOf = double __attribute__((vector_size(lanes * sizeof(double))));
+
+// The sums of |H(f)| of the three responses at two frequencies in one pass over them. Each
+// frequency's phasor and sums take the operations a pass of its own with std::complex would, in
+// the same order.
+void levelsAt(const crossoverResponse& r, const double* hz, crossoverResponse::levels* out) {
+  lanesOf turnRe, turnIm, zRe, zIm;
+  for (size_t k = 0; k < lanes; k++) {
+    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * hz[k] / r.rate);
+    turnRe[k] = turn.real();
+    turnIm[k] = turn.imag();
+    zRe[k] = 1;
+    zIm[k] = 0;
   }
-  return 20 * std::log10(std::max(std::abs(sum), 1e-12));
+  std::array<lanesOf, 3> sumRe{}, sumIm{};
+  const std::array<const double*, 3> series{r.low.data(), r.high.data(), r.sum.data()};
+  const size_t n = std::min({r.low.size(), r.high.size(), r.sum.size()});
+  for (size_t i = 0; i < n; i++) {
+    for (size_t s = 0; s < 3; s++) {
+      const double h = series[s][i];
+      sumRe[s] = sumRe[s] + h * zRe;
+      sumIm[s] = sumIm[s] + h * zIm;
+    }
+    const lanesOf re = zRe * turnRe - zIm * turnIm;
+    const lanesOf im = zRe * turnIm + zIm * turnRe;
+    zRe = re;
+    zIm = im;
+    if ((i & 1023) == 1023) {  // keep the phasors on the unit circle
+      for (size_t k = 0; k < lanes; k++) {
+        const double length = std::abs(std::complex<double>(zRe[k], zIm[k]));
+        zRe[k] = zRe[k] / length;
+        zIm[k] = zIm[k] / length;
+      }
+    }
+  }
+  auto db = [&](size_t s, size_t k) {
+    return 20 * std::log10(std::max(std::abs(std::complex<double>(sumRe[s][k], sumIm[s][k])), 1e-12));
+  };
+  for (size_t k = 0; k < lanes; k++) out[k] = {db(0, k), db(1, k), db(2, k)};
 }
 
-double crossoverResponse::LowDb(double hz) const { return magnitudeDb(low, rate, hz); }
-double crossoverResponse::HighDb(double hz) const { return magnitudeDb(high, rate, hz); }
-double crossoverResponse::SumDb(double hz) const { return magnitudeDb(sum, rate, hz); }
+}  // namespace
+
+std::vector<crossoverResponse::levels> crossoverResponse::LevelsDb(std::span<const double> hz) const {
+  std::vector<levels> out(hz.size());
+  for (size_t at = 0; at < hz.size(); at += lanes) {
+    // The last group filled up with its last frequency, whose repeats are dropped.
+    std::array<double, lanes> group;
+    std::array<levels, lanes> got;
+    for (size_t k = 0; k < lanes; k++) group[k] = hz[std::min(at + k, hz.size() - 1)];
+    levelsAt(*this, group.data(), got.data());
+    std::copy_n(got.begin(), std::min(lanes, hz.size() - at), out.begin() + ptrdiff_t(at));
+  }
+  return out;
+}
 
 namespace {
 

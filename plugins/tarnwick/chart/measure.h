@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "framework/errors/errors.h"
@@ -38,14 +39,17 @@ struct crossoverResponse {
   double splitHz = 0;                  // where the bands split at the host rate
   int order = 0;
 
-  // Magnitudes in dB at a frequency below half the rate.
-  double LowDb(double hz) const;
-  double HighDb(double hz) const;
-  double SumDb(double hz) const;
+  // Magnitudes in dB at frequencies below half the rate, by direct summation at each: the
+  // three responses at once, and several frequencies side by side, which is what makes a curve
+  // of them affordable. A frequency's levels are the same bits in whatever company.
+  struct levels {
+    double low, high, sum;
+  };
+  std::vector<levels> LevelsDb(std::span<const double> hz) const;
+  double LowDb(double hz) const { return LevelsDb({&hz, 1})[0].low; }
+  double HighDb(double hz) const { return LevelsDb({&hz, 1})[0].high; }
+  double SumDb(double hz) const { return LevelsDb({&hz, 1})[0].sum; }
 };
-
-// |H(f)| in dB of an impulse response at a rate, by direct summation at that one frequency.
-double magnitudeDb(const std::vector<double>& h, double rate, double hz);
 
 // The rates a crossover is measured at.
 inline constexpr double minMeasuredRate = 8000;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+#include <numbers>
 #include <optional>
+#include <vector>
 
 #include "plugins/tarnwick/engine/curves.h"
 #include "plugins/tarnwick/engine/effect_test.h"
@@ -58,6 +61,42 @@ TEST(ScratchProcessor, MeasuresWhatTheLiveProcessorHolds) {
     ASSERT_EQ(measured->sum.size(), measured->low.size());
     EXPECT_EQ(measured->sum.back(), measured->low.back() + measured->high.back());
   }
+}
+
+// |H(f)| in dB by direct summation, one frequency and one response at a time.
+double referenceDb(const std::vector<double>& h, double rate, double hz) {
+  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * hz / rate);
+  std::complex<double> z = 1, sum = 0;
+  for (size_t n = 0; n < h.size(); n++) {
+    sum += h[n] * z;
+    z *= turn;
+    if ((n & 1023) == 1023) z /= std::abs(z);
+  }
+  return 20 * std::log10(std::max(std::abs(sum), 1e-12));
+}
+
+// The curves' levels are summed for several frequencies and all three responses in one pass:
+// each must come out as its own summation would, whatever it is summed with.
+TEST(CrossoverResponse, LevelsAreEachFrequencysOwn) {
+  fresh live(archiveEditor);
+  hostSets(*live.p, frequencyID, live.p->controls[frequencyID]->Normalize(90));
+  hostSets(*live.p, orderID, live.p->controls[orderID]->Normalize(11));
+  auto r = measureCrossover(*live.p, 44100);
+  ASSERT_TRUE(r);
+  ASSERT_GT(r->low.size(), 2048u);  // past a renormalization of the phasor or two
+  const std::vector<double> hz{20, 61.5, 90, 91, 400, 2500, 12000, 22000};
+  for (size_t count : {size_t(1), size_t(2), size_t(3), hz.size()}) {
+    const std::vector<double> some(hz.begin(), hz.begin() + ptrdiff_t(count));
+    const auto levels = r->LevelsDb(some);
+    ASSERT_EQ(levels.size(), count);
+    for (size_t i = 0; i < count; i++) {
+      SCOPED_TRACE(testing::Message() << hz[i] << " Hz among " << count);
+      EXPECT_EQ(levels[i].low, referenceDb(r->low, 44100, hz[i]));
+      EXPECT_EQ(levels[i].high, referenceDb(r->high, 44100, hz[i]));
+      EXPECT_EQ(levels[i].sum, referenceDb(r->sum, 44100, hz[i]));
+    }
+  }
+  EXPECT_TRUE(r->LevelsDb({}).empty());
 }
 
 TEST(ScratchProcessor, RefusesRatesItCannotMeasureAt) {

@@ -14,17 +14,19 @@ plot responsePlot(const crossoverResponse& r, double width, double height, int p
   p.x = {20, 20000, true, {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000}};
   p.y = {-60, 12, false, {-60, -48, -36, -24, -12, 0, 12}};
   line low{lowColour, 2.2, false, {}}, high{highColour, 2.2, false, {}}, sum{sumColour, 2.6, false, {}};
-  // Far enough past the plot's edges that a clamped curve leaves it at its true slope.
-  const double clampLo = p.y.from - 30, clampHi = p.y.to + 30;
+  std::vector<double> hz;
   for (int i = 0; i <= points; i++) {
     const double f = 20 * std::pow(1000.0, double(i) / points);
     if (f >= r.rate / 2) break;
-    auto at = [&](const std::vector<double>& h) {
-      return nuvrel::raster::Point{f, std::clamp(magnitudeDb(h, r.rate, f), clampLo, clampHi)};
-    };
-    low.points.push_back(at(r.low));
-    high.points.push_back(at(r.high));
-    sum.points.push_back(at(r.sum));
+    hz.push_back(f);
+  }
+  // Far enough past the plot's edges that a clamped curve leaves it at its true slope.
+  auto clamped = [&](double db) { return std::clamp(db, p.y.from - 30, p.y.to + 30); };
+  const std::vector<crossoverResponse::levels> levels = r.LevelsDb(hz);
+  for (size_t i = 0; i < hz.size(); i++) {
+    low.points.push_back({hz[i], clamped(levels[i].low)});
+    high.points.push_back({hz[i], clamped(levels[i].high)});
+    sum.points.push_back({hz[i], clamped(levels[i].sum)});
   }
   p.lines = {low, high, sum};
   if (r.splitHz >= p.x.from && r.splitHz <= p.x.to) p.markers.push_back({r.splitHz, markColour});
