@@ -15,7 +15,6 @@ namespace {
 namespace painter = tarnwick::chart;
 using raster::Color;
 
-constexpr Color paper{251, 246, 236, 255};
 constexpr Color ink{26, 10, 5, 255};
 constexpr Color muted{105, 90, 75, 255};
 
@@ -125,7 +124,7 @@ raster::Image Draw(const Chart& chart, double scale) {
   height = plotsBottom + noteLine * double(chart.notes.size()) + margin / 2;
 
   raster::Image img = raster::NewImage(int(std::ceil(width * scale)), int(std::ceil(height * scale)));
-  painter::fillRect(img, 0, 0, img.Width, img.Height, paper);
+  painter::fillRect(img, 0, 0, img.Width, img.Height, painter::paperColour);
   Writer w(img, scale);
   w.Text(chart.title, margin, titleBaseline, 19, true, ink, Writer::left);
   double left = margin;

@@ -12,6 +12,7 @@
 
 namespace tarnwick::chart {
 
+inline constexpr nuvrel::raster::Color paperColour{251, 246, 236, 255};  // what the plots sit on
 inline constexpr nuvrel::raster::Color fieldColour{255, 253, 248, 255};
 inline constexpr nuvrel::raster::Color gridColour{228, 218, 202, 255};
 inline constexpr nuvrel::raster::Color frameColour{150, 135, 115, 255};
