@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
-#include <numbers>
 
 #include "framework/text/text.h"
+#include "plugins/tarnwick/chart/plots.h"
 #include "plugins/tarnwick/editor/editor.h"
 #include "plugins/tarnwick/editor/offscreen.h"
-#include "plugins/tarnwick/engine/curves.h"
 #include "plugins/tarnwick/engine/processor.h"
 #include "plugins/tarnwick/engine/tarnwick.h"
 #include "tools/render/chart.h"
@@ -144,39 +142,6 @@ Result<raster::Image> LocalPlugin::Screenshot(const EditorShot& shot) {
 
 namespace {
 
-// |H(f)| in dB of an impulse response at a rate, by direct summation at that one frequency.
-double magnitudeDb(const std::vector<double>& h, double rate, double f) {
-  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * f / rate);
-  std::complex<double> z = 1, sum = 0;
-  for (size_t n = 0; n < h.size(); n++) {
-    sum += h[n] * z;
-    z *= turn;
-    if ((n & 1023) == 1023) z /= std::abs(z);  // keep the phasor on the unit circle
-  }
-  return 20 * std::log10(std::max(std::abs(sum), 1e-12));
-}
-
-// The response without its silent tail: what follows holds less than 1e-16 of the energy.
-size_t audibleLength(const std::vector<double>& a, const std::vector<double>& b) {
-  double total = 0;
-  for (size_t i = 0; i < a.size(); i++) total += a[i] * a[i] + b[i] * b[i];
-  double tail = 0;
-  size_t n = a.size();
-  while (n > 64) {
-    const double e = a[n - 1] * a[n - 1] + b[n - 1] * b[n - 1];
-    if (tail + e > total * 1e-16) break;
-    tail += e;
-    n--;
-  }
-  return n;
-}
-
-const raster::Color lowColour{214, 98, 24, 255};
-const raster::Color highColour{28, 106, 160, 255};
-const raster::Color sumColour{38, 24, 16, 255};
-const raster::Color markColour{168, 36, 28, 255};
-const raster::Color cleanColour{150, 140, 128, 255};
-
 std::string decibels(double v) { return v > 0 ? text::Sprintf("+%.0f", v) : text::Sprintf("%.0f", v); }
 
 std::string frequencyTick(double f) {
@@ -185,32 +150,9 @@ std::string frequencyTick(double f) {
 
 }  // namespace
 
-double Response::LowDb(double hz) const { return magnitudeDb(low, rate, hz); }
-double Response::HighDb(double hz) const { return magnitudeDb(high, rate, hz); }
-double Response::SumDb(double hz) const {
-  std::vector<double> sum(low.size());
-  for (size_t i = 0; i < sum.size(); i++) sum[i] = low[i] + high[i];
-  return magnitudeDb(sum, rate, hz);
-}
-
-Result<Response> LocalPlugin::MeasureResponse(double rate) {
-  if (!(rate >= 8000 && rate <= 768000)) {
-    return errors::Fail(errors::New(
-        text::Sprintf("render: the rate %s Hz is outside 8000..768000", text::FormatFloat(rate).c_str())));
-  }
-  auto bands = tarnwick::measureBands(*effect_, rate, size_t(std::ceil(2 * rate)));
-  if (!bands) return errors::Fail(errors::Wrap(text::Sprintf("render: %s", text::Quote(className_).c_str()), bands.error()));
-  const size_t n = audibleLength(bands->low, bands->high);
-  Response r;
-  r.rate = rate;
-  r.low.assign(bands->low.begin(), bands->low.begin() + ptrdiff_t(n));
-  r.high.assign(bands->high.begin(), bands->high.begin() + ptrdiff_t(n));
-  const tarnwick::crossoverSetting c = tarnwick::crossoverOf(*effect_);
-  r.setHz = c.frequency;
-  r.designRate = c.designRate;
-  r.order = c.order;
-  // The cuts know only the rate they are designed for: at another rate they split elsewhere.
-  r.splitHz = c.frequency * rate / c.designRate;
+Result<tarnwick::crossoverResponse> LocalPlugin::MeasureResponse(double rate) {
+  auto r = tarnwick::measureCrossover(*effect_, rate);
+  if (!r) return errors::Fail(errors::Wrap("render", r.error()));
   return r;
 }
 
@@ -223,55 +165,31 @@ Result<raster::Image> LocalPlugin::Plot(const PlotOptions& options) {
   }
   auto measured = MeasureResponse(options.rate);
   if (!measured) return errors::Fail(measured.error());
-  const Response& r = *measured;
-  std::vector<double> sum(r.low.size());
-  for (size_t i = 0; i < sum.size(); i++) sum[i] = r.low[i] + r.high[i];
+  const tarnwick::crossoverResponse& r = *measured;
   const double heard = r.splitHz;
 
   chart::Plot response;
   response.title = "Crossover: magnitude response";
-  response.width = 560;
-  response.height = 300;
-  response.x = {20, 20000, true, {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000}, frequencyTick, "Frequency (Hz)"};
-  response.y = {-60, 12, false, {-60, -48, -36, -24, -12, 0, 12}, decibels, "dB"};
-  chart::Series low{"Low band", lowColour, 2.2, false, {}}, high{"High band", highColour, 2.2, false, {}};
-  chart::Series total{"Sum", sumColour, 2.6, false, {}};
-  constexpr int points = 480;
-  for (int i = 0; i <= points; i++) {
-    const double f = 20 * std::pow(1000.0, double(i) / points);
-    if (f >= options.rate / 2) break;
-    const double clampLo = response.y.from - 30, clampHi = response.y.to + 30;
-    auto at = [&](const std::vector<double>& h) {
-      return raster::Point{f, std::clamp(magnitudeDb(h, options.rate, f), clampLo, clampHi)};
-    };
-    low.points.push_back(at(r.low));
-    high.points.push_back(at(r.high));
-    total.points.push_back(at(sum));
-  }
-  response.series = {low, high, total};
-  if (heard >= 20 && heard <= 20000) response.markers.push_back({heard, hertz(heard), markColour});
+  response.area = tarnwick::chart::responsePlot(r, 560, 300, 480);
+  response.x = {frequencyTick, "Frequency (Hz)"};
+  response.y = {decibels, "dB"};
+  response.legend = {"Low band", "High band", "Sum"};
+  response.markerLabels = {hertz(heard)};
 
   chart::Plot transfer;
   transfer.title = "Band saturation";
-  transfer.width = 300;
-  transfer.height = 300;
+  tarnwick::scratchProcessor shown(effect_->ed);
+  shown.Take(tarnwick::shownValuesOf(*effect_));
+  transfer.area = tarnwick::chart::transferPlot(shown, 300, 300, 200);
   auto plain = [](double v) { return text::Sprintf("%g", v); };
-  transfer.x = {-2, 2, false, {-2, -1, 0, 1, 2}, plain, "Input level"};
-  transfer.y = {-2, 2, false, {-2, -1, 0, 1, 2}, plain, "Output"};
+  transfer.x = {plain, "Input level"};
+  transfer.y = {plain, "Output"};
   auto driveText = [&](uint32_t id) {
     const tarnwick::processorView view(*effect_);
     const param::Parameter& q = view.Control(id);
     return tarnwick::readout(id, q, view.Touched(id) ? q.GetNormalized() : -1);
   };
-  chart::Series clean{"Clean", cleanColour, 1.5, true, {{-2, -2}, {2, 2}}};
-  chart::Series lowCurve{"Low " + driveText(tarnwick::lowDriveID), lowColour, 2.6, false, {}};
-  chart::Series highCurve{"High " + driveText(tarnwick::highDriveID), highColour, 2.2, true, {}};
-  for (int i = 0; i <= 200; i++) {
-    const double x = -2 + 4.0 * i / 200;
-    lowCurve.points.push_back({x, tarnwick::bandTransfer(*effect_, tarnwick::lowDriveID, x)});
-    highCurve.points.push_back({x, tarnwick::bandTransfer(*effect_, tarnwick::highDriveID, x)});
-  }
-  transfer.series = {lowCurve, highCurve, clean};
+  transfer.legend = {"Low " + driveText(tarnwick::lowDriveID), "High " + driveText(tarnwick::highDriveID), "Clean"};
 
   chart::Chart ch;
   const std::string rate = text::Sprintf("%s kHz", text::FormatFloat(options.rate / 1000).c_str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/plugin/contract.h"
+#include "plugins/tarnwick/chart/measure.h"
 #include "tools/render/render.h"
 #include "ui/raster/image.h"
 
@@ -30,21 +31,6 @@ struct EditorShot {
 struct PlotOptions {
   double rate = 48000;  // the host rate the audio path runs at
   double scale = 1;
-};
-
-// The crossover of a class as the audio path runs it at a host rate, measured on its own cuts.
-struct Response {
-  double rate = 0;                 // the host rate
-  std::vector<double> low, high;   // impulse responses of the bands at that rate
-  double setHz = 0;                // the frequency setting; 0 for Feldspan's untouched control
-  double designRate = 0;           // the rate the cuts are designed for
-  double splitHz = 0;              // where the bands split at the host rate
-  int order = 0;
-
-  // Magnitudes in dB at a frequency below half the rate.
-  double LowDb(double hz) const;
-  double HighDb(double hz) const;
-  double SumDb(double hz) const;
 };
 
 // One instance of a class made in this process, with its values set by name as Plugin sets
@@ -67,7 +53,8 @@ class LocalPlugin {
 
   // The editor's frame at the shot's scale, RGBA, its physical size.
   Result<raster::Image> Screenshot(const EditorShot& shot);
-  Result<Response> MeasureResponse(double rate);
+  // The crossover as the audio path runs it at a host rate, measured on the class's own cuts.
+  Result<tarnwick::crossoverResponse> MeasureResponse(double rate);
   // The crossover's band responses and their sum, measured on the class's own cuts, beside
   // the two bands' saturation curves.
   Result<raster::Image> Plot(const PlotOptions& options);
