@@ -99,20 +99,6 @@ std::string floatLiteral(float v) {
   return s;
 }
 
-std::string base64(const std::vector<uint8_t>& bytes) {
-  static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
-                       (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0);
-    out += digits[n >> 18 & 63];
-    out += digits[n >> 12 & 63];
-    out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
-  }
-  return out;
-}
-
 // The plain value a control holds, as its port gives it.
 float plainValue(const param::Parameter& p, double normalized) { return float(p.Denormalize(normalized)); }
 
@@ -120,7 +106,6 @@ struct program {
   std::string name;
   std::string uri;
   std::vector<float> values;  // by control port
-  std::vector<uint8_t> state;
 };
 
 struct plugin {
@@ -141,7 +126,7 @@ std::string presetFragment(const std::string& name) {
   return s.starts_with("preset-") ? s : "preset-" + s;
 }
 
-// Each factory program as a fresh instance that switched to it holds it.
+// Each factory program's values as a fresh instance that switched to it holds them.
 std::vector<program> programsOf(const lv2::Class& cls, runtime::Instance& shown) {
   std::vector<program> list;
   const runtime::FactoryPrograms* programs = shown.Programs();
@@ -152,14 +137,11 @@ std::vector<program> programsOf(const lv2::Class& cls, runtime::Instance& shown)
     const runtime::FactoryPrograms& p = *rt->Programs();
     if (auto err = rt->SetParameter(p.parameterID(), p.parameter->Normalize(double(i))))
       fail(cls.uri + ": program " + std::to_string(i) + ": " + err.Text());
-    program prog{.name = p.name(i), .uri = cls.uri + "#" + presetFragment(p.name(i)), .values = {}, .state = {}};
+    program prog{.name = p.name(i), .uri = cls.uri + "#" + presetFragment(p.name(i)), .values = {}};
     for (const lv2::ControlPort& c : cls.controls) {
       const param::Parameter& control = *rt->Parameters().Get(c.parameter);
       prog.values.push_back(plainValue(control, control.GetNormalized()));
     }
-    auto state = rt->SaveState();
-    if (!state) fail(cls.uri + ": program state: " + state.error().Text());
-    prog.state = std::move(*state);
     list.push_back(std::move(prog));
   }
   return list;
@@ -247,8 +229,10 @@ std::string manifest(const std::vector<plugin>& plugins, const std::string& dsp,
   return s;
 }
 
-// Every port's value, and the state that loads the program's values exactly as the VST3 program
-// does; a host that writes the port values after it changes nothing.
+// Every port's value. Hosts apply a preset through the plug-in's state restore, which finds no
+// state of ours in it and starts from a fresh instance's values: ports that hold a program's
+// values at a fresh instance's (the factory programs do) change nothing then, and leave the
+// values exactly as the VST3 program sets them.
 std::string presets(const std::vector<plugin>& plugins) {
   std::string s = std::string(prefixes);
   for (const plugin& pl : plugins) {
@@ -260,9 +244,8 @@ std::string presets(const std::vector<plugin>& plugins) {
       s += "\tlv2:port ";
       for (size_t k = 0; k < p.values.size(); ++k) {
         s += "[\n\t\tlv2:symbol " + quoted(pl.cls->controls[k].symbol) + " ;\n\t\tpset:value " +
-             floatLiteral(p.values[k]) + "\n\t]" + (k + 1 < p.values.size() ? " , " : " ;\n");
+             floatLiteral(p.values[k]) + "\n\t]" + (k + 1 < p.values.size() ? " , " : " .\n");
       }
-      s += "\tstate:state [\n\t\t" + iri(pl.cls->StateKey()) + " \"" + base64(p.state) + "\"^^xsd:base64Binary\n\t] .\n";
     }
   }
   return s;
