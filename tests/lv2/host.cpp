@@ -45,6 +45,11 @@ World::World() : world_(lilv_world_new()) {
   lilv_node_free(bundle);
 }
 
+World::~World() {
+  for (auto& [uri, n] : nodes_) lilv_node_free(n);
+  lilv_world_free(world_);
+}
+
 const LilvNode* World::Node(const char* uri) {
   auto [it, fresh] = nodes_.try_emplace(uri, nullptr);
   if (fresh) it->second = lilv_new_uri(world_, uri);

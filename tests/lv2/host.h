@@ -46,6 +46,7 @@ class URIDs {
 class World {
  public:
   static World& Get();
+  ~World();
   LilvWorld* Lilv() { return world_; }
   URIDs& Ids() { return ids_; }
   // The plug-in of uri in the bundle, or none.
