@@ -49,6 +49,20 @@ function(nuvrel_benchmark name)
   endif()
 endfunction()
 
+# nuvrel_module(target NAME file EXPORTS map SOURCES ... [DEPS ...]): a plug-in binary that hosts
+# load beside other plug-ins: the file NAME.so, exporting only what the version script `map`
+# names, every internal symbol and (outside sanitizer builds) our C++ runtime kept private.
+function(nuvrel_module target)
+  cmake_parse_arguments(ARG "" "NAME;EXPORTS" "SOURCES;DEPS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${ARG_NAME} LINK_DEPENDS ${ARG_EXPORTS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${ARG_EXPORTS})
+  if(NOT NUVREL_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # nuvrel_ship_stripped(name module dir [AS file]): the target `name` is dir/<module's file> (or
 # dir/file) made from the module target (linked in its build folder, with symbols and debug
 # information) without either; the debug file, named for the linked file, stays in the build

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/errors/errors.h"
 #include "framework/bus/bus.h"
+#include "framework/errors/errors.h"
 #include "framework/param/param.h"
 #include "framework/plugin/info.h"
 

@@ -95,6 +95,15 @@ class ScalableEditor {
   virtual Error SetScaleFactor(float factor) = 0;
 };
 
+// Optional: the editor's own window, for formats whose hosts embed that window by its ID (an X11
+// plug-in UI hands it over as its widget) rather than handing over a parent alone.
+class EmbeddedEditor {
+ public:
+  virtual ~EmbeddedEditor() = default;
+  // [UI thread] The ID of the editor's X11 window inside its parent, or 0 while not attached.
+  virtual uint64_t WindowID() = 0;
+};
+
 // Stops a running timer; calling it again does nothing.
 using TimerStop = std::function<void()>;
 

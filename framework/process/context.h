@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/bus/bus.h"
-#include "framework/param/param.h"
 #include "framework/midi/midi.h"
+#include "framework/param/param.h"
 
 namespace nuvrel::process {
 

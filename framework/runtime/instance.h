@@ -12,13 +12,13 @@
 #include <span>
 #include <vector>
 
-#include "framework/errors/errors.h"
 #include "framework/bus/bus.h"
+#include "framework/errors/errors.h"
+#include "framework/midi/midi.h"
 #include "framework/plugin/contract.h"
 #include "framework/process/context.h"
 #include "framework/runtime/notices.h"
 #include "framework/runtime/programs.h"
-#include "framework/midi/midi.h"
 
 namespace nuvrel::runtime {
 

@@ -2,6 +2,7 @@
 // Text helpers shared by every package: message formatting and the fixed-size host text fields.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ std::string Quote(std::string_view s);
 // A float in its shortest round-trip form (the %v and %g forms of messages): "20000",
 // "0.25", "1e+06", "1.5e-05", "NaN", "+Inf", "-Inf".
 std::string FormatFloat(double v);
+// Bytes as upper-case hexadecimal digits, two a byte (class IDs as hosts list them).
+std::string UpperHex(std::span<const uint8_t> bytes);
 
 // Whether a and b are equal with ASCII letters compared case-insensitively.
 bool EqualFold(std::string_view a, std::string_view b);

@@ -27,6 +27,12 @@ TEST(Text, FormatFloatShortestForm) {
   EXPECT_EQ(FormatFloat(std::numeric_limits<double>::quiet_NaN()), "NaN");
 }
 
+TEST(Text, UpperHexTwoDigitsAByte) {
+  const uint8_t id[] = {0x00, 0x0F, 0xA5, 0xFF, 0x10};
+  EXPECT_EQ(UpperHex(id), "000FA5FF10");
+  EXPECT_EQ(UpperHex({}), "");
+}
+
 TEST(Text, Quote) {
   EXPECT_EQ(Quote("Frequency"), "\"Frequency\"");
   EXPECT_EQ(Quote("a\"b\\c\n\t"), "\"a\\\"b\\\\c\\n\\t\"");

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ui/pngfile/pngfile.h"
 #include "framework/text/text.h"
+#include "ui/pngfile/pngfile.h"
 
 namespace nuvrel::golden {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "framework/product/product.h"
 #include "framework/plugin/base.h"
 #include "framework/process/context.h"
-#include "tests/testmodule/journal.h"
+#include "framework/product/product.h"
 #include "tests/testmodule/editor.h"
+#include "tests/testmodule/journal.h"
 
 namespace {
 

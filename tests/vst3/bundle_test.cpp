@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/pngfile/pngfile.h"
 #include "framework/text/text.h"
 #include "tests/golden/golden.h"
 #include "tests/vst3/host_fixture.h"
+#include "ui/pngfile/pngfile.h"
 
 namespace nuvrel::hosttest {
 namespace {

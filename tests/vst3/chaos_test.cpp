@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/vst3/host_fixture.h"
 #include "tests/testmodule/editor.h"
+#include "tests/vst3/host_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "tools/vst3host/refhost.h"
 #include "tests/testmodule/editor.h"
 #include "tests/testmodule/journal.h"
+#include "tools/vst3host/refhost.h"
 
 namespace nuvrel::hosttest {
 

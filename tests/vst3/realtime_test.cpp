@@ -1,9 +1,9 @@
 // The process call on the audio thread allocates nothing in ordinary blocks.
-#include "tests/vst3/host_fixture.h"
-#include "tests/vst3/blocks.h"
-#include "tests/vst3/product_fixture.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/realtime_counter.h"
+#include "tests/vst3/blocks.h"
+#include "tests/vst3/host_fixture.h"
+#include "tests/vst3/product_fixture.h"
 
 namespace nuvrel::hosttest {
 namespace {

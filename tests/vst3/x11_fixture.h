@@ -53,24 +53,7 @@ class X11ProductTest : public BundleTest<productBundle> {
   }
 
   // The window's pixels as RGBA rows, read back from the 24-bit server; empty on failure.
-  static std::vector<uint8_t> pixels(xcb_window_t w, int width, int height) {
-    auto* img = xcb_get_image_reply(
-        host->Conn(),
-        xcb_get_image(host->Conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, uint16_t(width), uint16_t(height), ~0u),
-        nullptr);
-    std::vector<uint8_t> rgba;
-    if (!img) return rgba;
-    const uint8_t* p = xcb_get_image_data(img);
-    rgba.resize(size_t(width) * size_t(height) * 4);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-      rgba[4 * i] = p[4 * i + 2];
-      rgba[4 * i + 1] = p[4 * i + 1];
-      rgba[4 * i + 2] = p[4 * i];
-      rgba[4 * i + 3] = 255;
-    }
-    free(img);
-    return rgba;
-  }
+  static std::vector<uint8_t> pixels(xcb_window_t w, int width, int height) { return host->Pixels(w, width, height); }
 
   // A picture for people to look at; tests never read it back.
   static void writePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {

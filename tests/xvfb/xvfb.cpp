@@ -151,6 +151,24 @@ void Host::DestroyWindow(uint32_t id) {
 
 void Host::Sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
 
+std::vector<uint8_t> Host::Pixels(uint32_t window, int width, int height) {
+  auto* img = xcb_get_image_reply(
+      conn_, xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width), uint16_t(height), ~0u),
+      nullptr);
+  std::vector<uint8_t> rgba;
+  if (!img) return rgba;
+  const uint8_t* p = xcb_get_image_data(img);
+  rgba.resize(size_t(width) * size_t(height) * 4);
+  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+    rgba[4 * i] = p[4 * i + 2];
+    rgba[4 * i + 1] = p[4 * i + 1];
+    rgba[4 * i + 2] = p[4 * i];
+    rgba[4 * i + 3] = 255;
+  }
+  std::free(img);
+  return rgba;
+}
+
 unsigned RequestsDuring(xcb_connection_t* conn, const std::function<void()>& fn) {
   const unsigned before = xcb_no_operation(conn).sequence;
   fn();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/errors/errors.h"
 
@@ -55,6 +56,9 @@ class Host {
   void DestroyWindow(uint32_t id);
   // Waits until the server has handled every request sent so far.
   void Sync();
+  // The window's pixels as RGBA rows (alpha 255), read back from a 24-bit server; empty on
+  // failure.
+  std::vector<uint8_t> Pixels(uint32_t window, int width, int height);
 
  private:
   explicit Host(xcb_connection_t* conn, const xcb_screen_t* screen)

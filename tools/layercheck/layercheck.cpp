@@ -5,7 +5,12 @@
 //   - a file includes a folder outside what its target links, directly or through others, or
 //   - the folders of the shipped code (tests and benchmarks left out) include each other in a
 //     cycle, or
-//   - anything but a test links code from tests/: tools and the module use tools, never tests.
+//   - anything but a test links code from tests/: tools and the module use tools, never tests, or
+//   - a file uses a plug-in format's interface (a header of a folder named for the format, or the
+//     format's published headers) outside a folder named for that format, or
+//   - a library of the engine's layers (the framework, the DSP, a plug-in's engine) reaches a UI
+//     or format library, or a UI library reaches a format library.
+// A folder is named for a format when one of its path's parts starts with the format's name.
 //
 // usage: layercheck MANIFEST SOURCE_ROOT
 #include <algorithm>
@@ -82,6 +87,79 @@ std::set<std::string> includedFolders(const fs::path& root, const std::string& f
   return folders;
 }
 
+// The plug-in formats and the published headers of each, which live outside the tree.
+struct format {
+  const char* name;
+  const char* publishedRoot;  // first part of the published headers' include paths
+};
+constexpr format formats[] = {{"vst3", "pluginterfaces"}, {"lv2", "lv2"}};
+
+// The formats a folder (or an include path's folder) is named for.
+std::set<std::string> formatsOf(const fs::path& folder) {
+  std::set<std::string> found;
+  for (const fs::path& part : folder) {
+    for (const format& f : formats)
+      if (part.string().starts_with(f.name)) found.insert(f.name);
+  }
+  return found;
+}
+
+// The formats whose interface a file includes: in-tree headers of folders named for a format, and
+// the published headers of a format, quoted or not.
+std::set<std::string> formatsIncluded(const fs::path& root, const std::string& file) {
+  std::set<std::string> used;
+  std::ifstream in(root / file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 8, "#include") != 0) continue;
+    const size_t open = line.find_first_of("\"<", start + 8);
+    if (open == std::string::npos) continue;
+    const size_t close = line.find_first_of("\">", open + 1);
+    if (close == std::string::npos) continue;
+    const fs::path included = line.substr(open + 1, close - open - 1);
+    if (fs::exists(root / included)) {
+      const auto named = formatsOf(included.parent_path());
+      used.insert(named.begin(), named.end());
+      continue;
+    }
+    const std::string first = included.begin() == included.end() ? "" : included.begin()->string();
+    for (const format& f : formats)
+      if (first == f.publishedRoot) used.insert(f.name);
+  }
+  return used;
+}
+
+// Libraries of a layer must not reach libraries of the layers above: `from` and `forbidden` are
+// folder prefixes, "*" stands for one path part, and "format" for any folder named for a format.
+struct reachRule {
+  const char* from;
+  std::vector<const char*> forbidden;
+  const char* what;
+};
+const reachRule reachRules[] = {
+    {"framework/", {"ui/", "format"}, "the framework"},
+    {"dsp/", {"ui/", "format"}, "the DSP"},
+    {"plugins/*/engine", {"ui/", "format"}, "an engine"},
+    {"ui/", {"format"}, "the UI"},
+};
+
+bool underPrefix(const std::string& folder, const std::string& prefix) {
+  fs::path f(folder), p(prefix);
+  auto fi = f.begin();
+  for (auto pi = p.begin(); pi != p.end(); ++pi, ++fi) {
+    if (pi->empty()) continue;  // the trailing slash
+    if (fi == f.end()) return false;
+    if (pi->string() != "*" && *pi != *fi) return false;
+  }
+  return true;
+}
+
+bool forbids(const char* pattern, const std::string& folder) {
+  if (std::string(pattern) == "format") return !formatsOf(folder).empty();
+  return underPrefix(folder, pattern);
+}
+
 bool isTestFile(const std::string& file) {
   const std::string stem = fs::path(file).stem().string();
   return stem.ends_with("_test") || stem.ends_with("_benchmark") || stem.ends_with("_fuzzer");
@@ -136,6 +214,29 @@ int main(int argc, char** argv) {
     }
   }
 
+  for (const auto& [name, t] : targets) {
+    if (t.test) continue;
+    for (const reachRule& rule : reachRules) {
+      if (!underPrefix(t.folder, rule.from)) continue;
+      for (const std::string& folder : reach(targets, name)) {
+        for (const char* pattern : rule.forbidden) {
+          if (folder == t.folder || !forbids(pattern, folder)) continue;
+          std::printf("%s (%s/) is %s and reaches %s/\n", name.c_str(), t.folder.c_str(), rule.what, folder.c_str());
+          ++problems;
+        }
+      }
+    }
+  }
+
+  for (const auto& [file, ok] : allowed) {
+    const auto named = formatsOf(fs::path(file).parent_path());
+    for (const std::string& f : formatsIncluded(root, file)) {
+      if (named.count(f)) continue;
+      std::printf("%s uses the %s interface outside a folder named for it\n", file.c_str(), f.c_str());
+      ++problems;
+    }
+  }
+
   std::map<std::string, std::set<std::string>> graph;  // folder -> folders it includes
   for (const auto& [file, ok] : allowed) {
     const std::string folder = fs::path(file).parent_path().generic_string();
@@ -181,7 +282,9 @@ int main(int argc, char** argv) {
     std::printf("%d layer problem%s\n", problems, problems == 1 ? "" : "s");
     return 1;
   }
-  std::printf("layers: %zu files of %zu targets include only what they link; no folder cycles\n",
-              allowed.size(), targets.size());
+  std::printf(
+      "layers: %zu files of %zu targets include only what they link, use formats only in folders named for "
+      "them; no layer reaches above itself; no folder cycles\n",
+      allowed.size(), targets.size());
   return 0;
 }

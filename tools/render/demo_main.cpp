@@ -76,9 +76,8 @@ int fail(const std::string& message) {
   return 1;
 }
 
-render::Result<std::unique_ptr<render::Plugin>> configured(const std::shared_ptr<render::Bundle>& bundle,
-                                                           const Look& look) {
-  auto plugin = render::Plugin::Create(bundle, look.className);
+render::Result<std::unique_ptr<render::Plugin>> configured(const render::Bundle& bundle, const Look& look) {
+  auto plugin = bundle.Create(look.className);
   if (!plugin) return plugin;
   if (look.program[0] != '\0') {
     if (auto err = (*plugin)->SelectProgram(look.program)) return errors::Fail(err);
@@ -139,7 +138,7 @@ int run(int argc, char** argv) {
   }
   auto bundle = render::Bundle::Open(argv[1]);
   if (!bundle) return fail(bundle.error().Text());
-  auto factory = render::DescribeFactory(**bundle);
+  auto factory = (*bundle)->Describe();
   if (!factory) return fail(factory.error().Text());
   std::printf("%s: %s", argv[1], factory->c_str());
 
@@ -154,11 +153,11 @@ int run(int argc, char** argv) {
 
   const std::vector<Look> all = looks();
   for (const auto& look : all) {
-    auto plugin = configured(*bundle, look);
+    auto plugin = configured(**bundle, look);
     if (!plugin) return fail(plugin.error().Text());
     auto saved = (*plugin)->SaveState();
     if (!saved) return fail(saved.error().Text());
-    if (auto err = render::StateRoundTrip(*bundle, **plugin)) return fail(err.Text());
+    if (auto err = render::StateRoundTrip(**bundle, **plugin)) return fail(err.Text());
     std::printf("%s: state round trip matched (%zu bytes, %zu parameters)\n", text::Quote(look.className).c_str(),
                 saved->size(), (*plugin)->Parameters().size());
 

@@ -5,15 +5,15 @@
 #include <complex>
 #include <numbers>
 
-#include "ui/pngfile/pngfile.h"
 #include "framework/text/text.h"
-#include "ui/editorkit/editorkit.h"
-#include "plugins/tarnwick/engine/curves.h"
 #include "plugins/tarnwick/editor/editor.h"
 #include "plugins/tarnwick/editor/offscreen.h"
+#include "plugins/tarnwick/engine/curves.h"
 #include "plugins/tarnwick/engine/processor.h"
 #include "plugins/tarnwick/engine/tarnwick.h"
 #include "tools/render/chart.h"
+#include "ui/editorkit/editorkit.h"
+#include "ui/pngfile/pngfile.h"
 
 namespace nuvrel::render {
 
@@ -312,7 +312,7 @@ Result<std::vector<Snapshot>> PaintSnapshots(const std::string& dir) {
     auto plugin = LocalPlugin::Create(name);
     if (!plugin) return errors::Fail(plugin.error());
     if (!(*plugin)->HasEditor()) continue;
-    const std::string cid = refhost::FormatTUID(reinterpret_cast<const Steinberg::int8*>((*plugin)->ClassID().data()));
+    const std::string cid = text::UpperHex((*plugin)->ClassID());
     for (const auto& s : scales) {
       auto img = (*plugin)->Screenshot({.scale = s.scale});
       if (!img) return errors::Fail(img.error());

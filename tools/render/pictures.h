@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/plugin/contract.h"
-#include "ui/raster/image.h"
 #include "tools/render/render.h"
+#include "ui/raster/image.h"
 
 namespace tarnwick {
 class processor;

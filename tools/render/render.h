@@ -1,8 +1,8 @@
 #pragma once
-// Offline rendering through a VST3 bundle: opens the bundle through its entry points, creates
-// one instance of a class, sets parameters and programs by name, and runs audio through it in
-// fixed blocks with sample-accurate automation. Shared by the render and demo tools and their
-// tests.
+// Offline rendering through a plug-in bundle, whatever its format: opens the bundle, creates one
+// instance of a class, sets parameters and programs by name, and runs audio through it in fixed
+// blocks with sample-accurate automation. Each format implements Bundle and Plugin in a library
+// of its own (tools/render/vst3/). Shared by the render and demo tools and their tests.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "framework/errors/errors.h"
-#include "tools/vst3host/refhost.h"
 
 namespace nuvrel::render {
 
@@ -79,31 +78,14 @@ Result<std::vector<AutomationPoint>> ParseAutomation(std::string_view text);
 Result<std::vector<AutomationPoint>> ReadAutomation(const std::string& path);
 
 // ---------------------------------------------------------------------------------------------
-// Bundle and plug-in
-
-namespace sv = Steinberg::Vst;
-
-class Bundle {
- public:
-  // path is the .vst3 bundle directory (its binary is Contents/x86_64-linux/<name>.so).
-  static Result<std::shared_ptr<Bundle>> Open(const std::string& path);
-
-  const std::string& Path() const { return path_; }
-  refhost::Module& Module() const { return *module_; }
-  std::vector<refhost::ClassInfo> Classes() const { return module_->Classes(); }
-
- private:
-  Bundle() = default;
-  std::string path_;
-  std::unique_ptr<refhost::Module> module_;
-};
+// Bundle and plug-in, whatever the format
 
 struct Parameter {
-  sv::ParamID id = 0;
+  uint32_t id = 0;
   std::string title;
   std::string shortTitle;
   std::string units;
-  int32_t flags = 0;
+  int32_t flags = 0;  // param::IsProgramChange and the like, the bits a VST3 host reads too
   int32_t steps = 0;
   double min = 0;  // plain value at normalized 0
   double max = 0;  // plain value at normalized 1
@@ -130,60 +112,74 @@ struct RenderOptions {
   Progress progress;  // optional
 };
 
-// One initialized instance of a class. It renders once: a second render would start from the
-// filter history the first one left behind.
+// One initialized instance of a class, as a host of the bundle's format drives it. It renders
+// once: a second render would start from the filter history the first one left behind.
 class Plugin {
  public:
-  static Result<std::unique_ptr<Plugin>> Create(std::shared_ptr<const Bundle> bundle, std::string_view className);
-  ~Plugin();
-  Plugin(const Plugin&) = delete;
-  Plugin& operator=(const Plugin&) = delete;
+  virtual ~Plugin() = default;
 
-  const std::string& ClassName() const { return className_; }
-  const std::vector<Parameter>& Parameters() const { return parameters_; }
-  // By title, then by short title, then either ignoring letter case. Find and Normalized leave
-  // the "render: " prefix to their callers, which add their own context.
-  Result<Parameter> Find(std::string_view name) const;
-  // The normalized value of a plain number (checked against the range) or of a value text.
-  Result<double> Normalized(const Parameter& p, std::string_view value);
-  Error Set(std::string_view name, std::string_view value);
+  virtual const std::string& ClassName() const = 0;
+  virtual const std::vector<Parameter>& Parameters() const = 0;
+  // By title, then by short title, then either ignoring letter case; the "render: " prefix is
+  // left to the caller, which adds its own context.
+  Result<Parameter> Find(std::string_view name) const { return FindParameter(Parameters(), ClassName(), name); }
+  // A plain number (checked against the range) or a value text, as the host would set it.
+  virtual Error Set(std::string_view name, std::string_view value) = 0;
   Error Set(const Setting& s) { return Set(s.parameter, s.value); }
-  double Value(sv::ParamID id) const;
+  // The normalized value.
+  virtual double Value(uint32_t id) const = 0;
   // The text the plug-in shows for a parameter's current value.
-  std::string ValueText(sv::ParamID id);
+  virtual std::string ValueText(uint32_t id) = 0;
 
   // The factory program names; empty for a class without programs.
-  std::vector<std::string> Programs() const;
-  Error SelectProgram(std::string_view name);
+  virtual std::vector<std::string> Programs() const = 0;
+  virtual Error SelectProgram(std::string_view name) = 0;
 
-  Result<std::vector<uint8_t>> SaveState();
-  Error LoadState(const std::vector<uint8_t>& bytes);
+  virtual Result<std::vector<uint8_t>> SaveState() = 0;
+  virtual Error LoadState(const std::vector<uint8_t>& bytes) = 0;
 
   // Runs input (mono is played on both channels) through the plug-in at options.rate.
-  Result<Audio> Render(const Audio& input, const RenderOptions& options);
-
- private:
-  Plugin() = default;
-  Error setNormalized(const Parameter& p, double normalized, std::string_view what);
-
-  std::shared_ptr<const Bundle> bundle_;  // outlives instance_: the module holds its code
-  refhost::Instance instance_;
-  std::string className_;
-  std::vector<Parameter> parameters_;
-  // A processor apart from its controller hears of settings only through the first block.
-  std::vector<std::pair<sv::ParamID, double>> processorSettings_;
-  bool initialized_ = false;
-  bool rendered_ = false;
+  virtual Result<Audio> Render(const Audio& input, const RenderOptions& options) = 0;
 };
 
-// The factory information and every class with its class ID, one line each.
-Result<std::string> DescribeFactory(const Bundle& bundle);
+// A plug-in bundle of some format, open.
+class Bundle {
+ public:
+  // Through the format whose extension the path has (a trailing slash aside); the error says
+  // which extensions the formats linked into the program take.
+  static Result<std::shared_ptr<Bundle>> Open(const std::string& path);
+  virtual ~Bundle() = default;
+
+  virtual const std::string& Path() const = 0;
+  // The names of the effect classes, in the bundle's order.
+  virtual std::vector<std::string> Classes() const = 0;
+  // The factory information and every class with its class ID, one line each.
+  virtual Result<std::string> Describe() const = 0;
+  // An instance of the class named; the error lists the classes. The instance keeps the bundle
+  // open.
+  Result<std::unique_ptr<Plugin>> Create(std::string_view className) const;
+
+ private:
+  virtual Result<std::unique_ptr<Plugin>> create(std::string_view className) const = 0;
+};
+
+// A plug-in format, found by the extension of a bundle's path. A format's library (beside this
+// one, in a folder named for the format) adds its format when its objects are initialized, so a
+// program links it whole.
+struct Format {
+  std::string name;                     // for messages: "VST3"
+  std::vector<std::string> extensions;  // ".vst3"
+  Result<std::shared_ptr<Bundle>> (*open)(const std::string& path);
+};
+// [before main] Always true, for the initializer of a namespace-scope constant.
+bool AddFormat(Format format);
+
 // Parameters (ID, title, range, unit, current value text) and factory programs.
 std::string DescribeClass(Plugin& plugin);
 
 // Saves the state of a configured instance, loads it into a fresh instance of the same class and
 // compares the fresh instance's state and every parameter value with the original's. An error
 // says what differed.
-Error StateRoundTrip(const std::shared_ptr<const Bundle>& bundle, Plugin& configured);
+Error StateRoundTrip(const Bundle& bundle, Plugin& configured);
 
 }  // namespace nuvrel::render

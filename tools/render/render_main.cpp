@@ -1,4 +1,4 @@
-// render: plays an audio file, or a generated phrase, through one class of a VST3 bundle and
+// render: plays an audio file, or a generated phrase, through one class of a plug-in bundle and
 // writes the result.
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/text/text.h"
-#include "ui/editorkit/editorkit.h"
 #include "tools/render/pictures.h"
 #include "tools/render/render.h"
+#include "ui/editorkit/editorkit.h"
 
 namespace {
 
@@ -263,18 +263,18 @@ int run(int argc, char** argv) {
 
   if (list) {
     if (positional.size() > 1) return usageError("--list takes only the bundle");
-    auto factory = render::DescribeFactory(**bundle);
+    auto factory = (*bundle)->Describe();
     if (!factory) return fail(factory.error().Text());
     std::fputs(factory->c_str(), stdout);
-    for (const auto& c : (*bundle)->Classes()) {
-      if (c.category != kVstAudioEffectClass || (!className.empty() && c.name != className)) continue;
-      auto plugin = render::Plugin::Create(*bundle, c.name);
+    for (const auto& name : (*bundle)->Classes()) {
+      if (!className.empty() && name != className) continue;
+      auto plugin = (*bundle)->Create(name);
       if (!plugin) return fail(plugin.error().Text());
       std::fputs(render::DescribeClass(**plugin).c_str(), stdout);
     }
     if (!className.empty()) {
       // An unknown --class gets the same clear error as a render would.
-      if (auto plugin = render::Plugin::Create(*bundle, className); !plugin) return fail(plugin.error().Text());
+      if (auto plugin = (*bundle)->Create(className); !plugin) return fail(plugin.error().Text());
     }
     return 0;
   }
@@ -290,13 +290,9 @@ int run(int argc, char** argv) {
   }
 
   if (className.empty()) {
-    for (const auto& c : (*bundle)->Classes()) {
-      if (c.category == kVstAudioEffectClass) {
-        className = c.name;
-        break;
-      }
-    }
-    if (className.empty()) return fail(text::Sprintf("render: %s has no effect classes", positional[0].c_str()));
+    const auto classes = (*bundle)->Classes();
+    if (classes.empty()) return fail(text::Sprintf("render: %s has no effect classes", positional[0].c_str()));
+    className = classes.front();
   }
 
   render::Audio input;
@@ -325,7 +321,7 @@ int run(int argc, char** argv) {
     options.automation = std::move(*points);
   }
 
-  auto plugin = render::Plugin::Create(*bundle, className);
+  auto plugin = (*bundle)->Create(className);
   if (!plugin) return fail(plugin.error().Text());
   if (!program.empty()) {
     if (auto err = (*plugin)->SelectProgram(program)) return fail(err.Text());

@@ -212,7 +212,7 @@ class BundleTest : public testing::Test {
   }
 
   static std::unique_ptr<Plugin> Make(const std::string& cls, const std::vector<Setting>& settings = {}) {
-    auto p = Plugin::Create(bundle_, cls);
+    auto p = bundle_->Create(cls);
     EXPECT_TRUE(p) << p.error().Text();
     if (!p) return nullptr;
     for (const auto& s : settings) {
@@ -257,10 +257,22 @@ TEST_F(BundleTest, OpenErrors) {
   EXPECT_EQ(notBundle.error().Text(), "render: " + empty + " is not a Linux VST3 bundle: " + empty +
                                           "/Contents/x86_64-linux/Empty.so is missing");
   std::filesystem::remove_all(empty);
+
+  // The format is the path's extension's, a trailing slash aside.
+  const std::string odd = testing::TempDir() + "Tarnwick.plugin";
+  std::filesystem::create_directories(odd);
+  auto unknown = Bundle::Open(odd);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().Text(),
+            "render: " + odd + " is not a plug-in bundle of a known type (use .vst3 or .so for VST3)");
+  std::filesystem::remove_all(odd);
+  auto slashed = Bundle::Open(bundle_->Path() + "/");
+  ASSERT_TRUE(slashed) << slashed.error().Text();
+  EXPECT_EQ((*slashed)->Classes(), bundle_->Classes());
 }
 
 TEST_F(BundleTest, DescribesFactoryAndClasses) {
-  auto text = DescribeFactory(*bundle_);
+  auto text = bundle_->Describe();
   ASSERT_TRUE(text) << text.error().Text();
   EXPECT_NE(text->find("vendor \"Quillfen\""), std::string::npos) << *text;
   for (const char* cls : allClasses) {
@@ -269,7 +281,7 @@ TEST_F(BundleTest, DescribesFactoryAndClasses) {
 }
 
 TEST_F(BundleTest, NameErrors) {
-  auto unknown = Plugin::Create(bundle_, "Tarnwik");
+  auto unknown = bundle_->Create("Tarnwik");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().Text(), "render: no class \"Tarnwik\" in " + bundle_->Path() +
                                         " (classes: \"Tarnwick\", \"Tarnwick (Host Controls)\", \"Feldspan\")");
@@ -480,7 +492,7 @@ TEST_F(BundleTest, StateRoundTripPerClass) {
       ASSERT_FALSE(p->SelectProgram(c.program));
     }
     for (const auto& s : c.settings) ASSERT_FALSE(p->Set(s));
-    auto err = StateRoundTrip(bundle_, *p);
+    auto err = StateRoundTrip(*bundle_, *p);
     EXPECT_FALSE(err) << err.Text();
   }
 }

@@ -20,11 +20,7 @@ std::string FromString128(const sv::TChar* field, size_t units) {
 
 void ToString128(sv::TChar* field, std::string_view s, size_t units) { text::putUTF16(field, units, s); }
 
-std::string FormatTUID(const sb::TUID id) {
-  std::string out;
-  for (int i = 0; i < 16; ++i) out += text::Sprintf("%02X", static_cast<unsigned char>(id[i]));
-  return out;
-}
+std::string FormatTUID(const sb::TUID id) { return text::UpperHex({reinterpret_cast<const uint8_t*>(id), 16}); }
 
 // ---------------------------------------------------------------------------------------------
 // Memory stream

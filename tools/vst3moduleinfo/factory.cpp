@@ -5,9 +5,9 @@
 #include <iterator>
 #include <type_traits>
 
-#include "vst3/abi/factory.h"
 #include "framework/text/text.h"
 #include "tools/vst3moduleinfo/moduleinfo.h"
+#include "vst3/abi/factory.h"
 
 namespace nuvrel::moduleinfo {
 
@@ -45,11 +45,7 @@ I* query(abi::IPluginFactory* f, const abi::InterfaceID& iid) {
 std::string field(const char* s, size_t n) { return std::string(s, strnlen(s, n)); }
 std::string field(const char16_t* s, size_t n) { return text::takeUTF16(s, n); }
 
-std::string hex(const abi::TUID id) {
-  std::string out;
-  for (int i = 0; i < 16; ++i) out += text::Sprintf("%02X", static_cast<unsigned char>(id[i]));
-  return out;
-}
+std::string hex(const abi::TUID id) { return text::UpperHex({reinterpret_cast<const uint8_t*>(id), 16}); }
 
 std::vector<std::string> split(const std::string& s) {
   std::vector<std::string> out;

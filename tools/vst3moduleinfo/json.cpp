@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "vst3/abi/factory.h"
 #include "framework/text/text.h"
 #include "tools/vst3moduleinfo/moduleinfo.h"
+#include "vst3/abi/factory.h"
 
 namespace nuvrel::moduleinfo {
 

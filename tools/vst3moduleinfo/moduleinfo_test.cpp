@@ -47,7 +47,9 @@ TEST(SnapshotName, ScaleFromTheSuffixAndNothingElse) {
 class Snapshots : public testing::Test {
  protected:
   void SetUp() override {
-    bundle = std::filesystem::path(testing::TempDir()) / "moduleinfo_test" / "Snap.vst3";
+    // A folder of each test's own: CTest runs the tests of this fixture side by side.
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    bundle = std::filesystem::path(testing::TempDir()) / ("moduleinfo_test_" + test) / "Snap.vst3";
     std::filesystem::remove_all(bundle);
     std::filesystem::create_directories(bundle / snapshotsPath);
   }

@@ -69,7 +69,10 @@ void ParamDrag::End() {
   (void)Params->EndEdit(id);
 }
 
-class view : public plugin::EditorView, public plugin::EditorInput, public plugin::ScalableEditor {
+class view : public plugin::EditorView,
+             public plugin::EditorInput,
+             public plugin::ScalableEditor,
+             public plugin::EmbeddedEditor {
  public:
   view(const plugin::EditorContext& ctx, std::shared_ptr<Content> content, Options opts)
       : ctx(ctx),
@@ -166,6 +169,8 @@ class view : public plugin::EditorView, public plugin::EditorInput, public plugi
     }
     return {};
   }
+
+  uint64_t WindowID() override { return win ? win->ID() : 0; }
 
   void OnFocus(bool focused) override {
     if (!win) return;

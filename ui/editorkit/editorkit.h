@@ -175,8 +175,8 @@ struct Options {
   bool BackingResolution = false;
 };
 
-// The editor view over content: an EditorView, EditorInput and ScalableEditor, and a
-// ResizableEditor exactly when options.Constrain is present. ctx must outlive the view.
+// The editor view over content: an EditorView, EditorInput, ScalableEditor and EmbeddedEditor,
+// and a ResizableEditor exactly when options.Constrain is present. ctx must outlive the view.
 std::unique_ptr<plugin::EditorView> New(const plugin::EditorContext& ctx, std::shared_ptr<Content> content,
                                         Options options);
 

@@ -8,9 +8,9 @@
 #include <limits>
 #include <thread>
 
+#include "tests/xvfb/xvfb.h"
 #include "ui/editorkit/editorkit.h"
 #include "ui/native/x11.h"
-#include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::editorkit {
 namespace {
@@ -400,9 +400,14 @@ TEST_F(EditorView, ResizableViewFollowsTheHost) {
 
 TEST_F(EditorView, RemoveDetachesAndClosesTheWindow) {
   make();
+  auto& embedded = dynamic_cast<plugin::EmbeddedEditor&>(*view);
+  EXPECT_EQ(embedded.WindowID(), 0u);
   ASSERT_FALSE(view->Attach(parent));
   ASSERT_NE(child(), 0u);
+  // Its own window, for hosts that embed it by its ID; none once removed.
+  EXPECT_EQ(embedded.WindowID(), child());
   view->Remove();
+  EXPECT_EQ(embedded.WindowID(), 0u);
   EXPECT_EQ(fh.stops, 1);
   EXPECT_EQ(content->detached, 1);
   const auto end = std::chrono::steady_clock::now() + 2s;

@@ -6,7 +6,9 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cstddef>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "framework/errors/errors.h"
@@ -18,22 +20,49 @@ namespace nuvrel::fontstore {
 namespace {
 
 // FreeType allows faces to be used on different threads, but creating and destroying them
-// changes the shared library object, so those steps are serialized.
-std::mutex& libraryMutex() {
-  static std::mutex m;
-  return m;
+// changes the shared library object, so those steps are serialized. The library lives while
+// any face does, and goes once the module is unloaded (or the process ends) and its last face is
+// gone, whichever comes last: a host that unloads the module, as LV2 hosts do with a closed UI's
+// binary, gets it all back, and a face held by another static object may still be destroyed
+// after the module's own statics. Trivially destructible, so it outlasts every static.
+struct libraryState {
+  std::mutex m;
+  FT_Library lib = nullptr;
+  size_t faces = 0;
+  bool unloading = false;
+
+  // With m held.
+  void releaseIfDone() {
+    if (!unloading || faces != 0 || !lib) return;
+    FT_Done_FreeType(lib);
+    lib = nullptr;
+  }
+};
+static_assert(std::is_trivially_destructible_v<libraryState>);
+constinit libraryState library;
+
+struct unloadWatch {
+  ~unloadWatch() {
+    std::lock_guard lock(library.m);
+    library.unloading = true;
+    library.releaseIfDone();
+  }
+} watch;
+
+// With library.m held: the library for one more face.
+FT_Library acquireLibrary() {
+  if (!library.lib) {
+    if (FT_Error err = FT_Init_FreeType(&library.lib))
+      errors::Panic(errors::New(text::Sprintf("fontstore: start FreeType: error %d", err)));
+  }
+  library.faces++;
+  return library.lib;
 }
 
-// Created on first use and deliberately never freed: faces held by other static objects may
-// be destroyed after any owner of the library would have been.
-FT_Library library() {
-  static FT_Library lib = [] {
-    FT_Library l = nullptr;
-    if (FT_Error err = FT_Init_FreeType(&l))
-      errors::Panic(errors::New(text::Sprintf("fontstore: start FreeType: error %d", err)));
-    return l;
-  }();
-  return lib;
+// With library.m held: one face fewer.
+void releaseLibrary() {
+  library.faces--;
+  library.releaseIfDone();
 }
 
 inline FT_Face ft(void* f) { return static_cast<FT_Face>(f); }
@@ -62,10 +91,12 @@ int64_t walk(FT_Face face, std::string_view text, int64_t pen, Fn&& fn) {
 Face::Face(std::span<const uint8_t> data, double pixelSize) {
   FT_Face f = nullptr;
   {
-    std::lock_guard lock(libraryMutex());
-    FT_Error err = FT_New_Memory_Face(library(), data.data(), FT_Long(data.size()), 0, &f);
-    if (err)
+    std::lock_guard lock(library.m);
+    FT_Error err = FT_New_Memory_Face(acquireLibrary(), data.data(), FT_Long(data.size()), 0, &f);
+    if (err) {
+      releaseLibrary();
       errors::Panic(errors::New(text::Sprintf("fontstore: parse font: FreeType error %d", err)));
+    }
   }
   face_ = f;
   // TrueType scaling needs at least one pixel per em.
@@ -80,8 +111,9 @@ Face::Face(std::span<const uint8_t> data, double pixelSize) {
   req.width = FT_Long(size64_);
   req.height = FT_Long(size64_);
   if (FT_Error err = FT_Request_Size(f, &req)) {
-    std::lock_guard lock(libraryMutex());
+    std::lock_guard lock(library.m);
     FT_Done_Face(f);
+    releaseLibrary();
     face_ = nullptr;
     errors::Panic(errors::New(text::Sprintf("fontstore: set size %g: FreeType error %d", pixelSize, err)));
   }
@@ -98,8 +130,9 @@ Face::Face(std::span<const uint8_t> data, double pixelSize) {
 
 Face::~Face() {
   if (!face_) return;
-  std::lock_guard lock(libraryMutex());
+  std::lock_guard lock(library.m);
   FT_Done_Face(ft(face_));
+  releaseLibrary();
 }
 
 Face::Face(Face&& other) noexcept

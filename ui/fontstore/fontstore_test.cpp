@@ -5,8 +5,8 @@
 #include <array>
 #include <cstring>
 
-#include "ui/fontstore/face.h"
 #include "framework/errors/errors.h"
+#include "ui/fontstore/face.h"
 
 namespace nuvrel::fontstore {
 namespace {

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "ui/native/window.h"
-#include "ui/native/x11.h"
 #include "tests/xvfb/suite.h"
 #include "tests/xvfb/xvfb.h"
+#include "ui/native/window.h"
+#include "ui/native/x11.h"
 
 namespace nuvrel::native {
 namespace {

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/xvfb/suite.h"
+#include "tests/xvfb/xvfb.h"
 #include "ui/native/keymap.h"
 #include "ui/native/window.h"
 #include "ui/native/x11.h"
-#include "tests/xvfb/suite.h"
-#include "tests/xvfb/xvfb.h"
 
 namespace nuvrel::native {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ui/native/window.h"
 #include "tests/xvfb/xvfb.h"
+#include "ui/native/window.h"
 
 namespace nuvrel::native {
 namespace {

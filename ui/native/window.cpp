@@ -345,6 +345,8 @@ void Window::RequestClipboardText() {
 
 bool Window::Visible() { return !closed_ && backend_ && backend_->visible(); }
 
+uint64_t Window::ID() { return closed_ || !backend_ ? 0 : backend_->nativeID(); }
+
 bool Window::deliver(Event ev) {
   if (closed_ || !handler_) return false;
   return handler_(*this, std::move(ev));

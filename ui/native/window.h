@@ -68,6 +68,8 @@ class backend {
   virtual bool visible() = 0;
   virtual void holdFocus() = 0;
   virtual void returnFocus() = 0;
+  // The platform's ID of the window; 0 where it has none to give.
+  virtual uint64_t nativeID() { return 0; }
 };
 
 class Window {
@@ -103,6 +105,9 @@ class Window {
   // wholly covered. Known from the events the window has taken, without asking the server;
   // false when closed.
   bool Visible();
+  // The platform's ID of the window (an X11 window ID), for hosts that embed it by its ID; 0 when
+  // closed.
+  uint64_t ID();
 
   // Hands an event to the handler; false (not used) once closed or without a handler.
   bool deliver(Event ev);

@@ -117,6 +117,7 @@ class x11Window final : public backend {
   bool visible() override;
   void holdFocus() override;
   void returnFocus() override;
+  uint64_t nativeID() override { return dead ? 0 : id; }
 
   // Handlers of the events the window itself reacts to; the pump routes events here.
   void handleClientMessage(const xcb_client_message_event_t& ev);

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "ui/panelkit/panel_internal.h"
 #include "ui/native/window.h"
+#include "ui/panelkit/panel_internal.h"
 
 namespace nuvrel::panelkit {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/panelkit/panel_internal.h"
 #include "framework/text/text.h"
+#include "ui/panelkit/panel_internal.h"
 
 namespace nuvrel::panelkit {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <regex>
 
-#include "ui/panelkit/panel_internal.h"
 #include "framework/text/text.h"
+#include "ui/panelkit/panel_internal.h"
 
 namespace nuvrel::panelkit {
 

@@ -1,9 +1,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "framework/text/text.h"
 #include "ui/fontstore/fontstore.h"
 #include "ui/panelkit/panel_internal.h"
-#include "framework/text/text.h"
 
 namespace nuvrel::panelkit {
 

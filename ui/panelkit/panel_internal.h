@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "ui/editorkit/editorkit.h"
 #include "ui/fontstore/face.h"
 #include "ui/panelkit/panelkit.h"
-#include "ui/editorkit/editorkit.h"
 #include "ui/raster/raster.h"
 
 namespace nuvrel::panelkit {

@@ -15,8 +15,8 @@
 #include <typeinfo>
 #include <utility>
 
-#include "ui/fontstore/face.h"
 #include "framework/errors/errors.h"
+#include "ui/fontstore/face.h"
 #include "ui/raster/image.h"
 
 namespace nuvrel::panelskin {

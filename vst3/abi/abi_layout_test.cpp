@@ -8,12 +8,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "vst3/abi/base.h"
-#include "vst3/abi/controller.h"
-#include "vst3/abi/factory.h"
-#include "vst3/abi/processor.h"
-#include "vst3/abi/units.h"
-#include "vst3/abi/view.h"
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
@@ -28,6 +22,12 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
+#include "vst3/abi/base.h"
+#include "vst3/abi/controller.h"
+#include "vst3/abi/factory.h"
+#include "vst3/abi/processor.h"
+#include "vst3/abi/units.h"
+#include "vst3/abi/view.h"
 
 namespace {
 

@@ -69,7 +69,7 @@ const abi::IAudioProcessorVtbl audioProcessorVtbl = {
     [](abi::IAudioProcessor* s) { return fwd::AudioGetLatencySamples(handle(s)); },
     [](abi::IAudioProcessor* s, abi::ProcessSetup* setup) { return fwd::AudioSetupProcessing(handle(s), setup); },
     [](abi::IAudioProcessor* s, abi::TBool state) { return fwd::AudioSetProcessing(handle(s), on(state)); },
-    [](abi::IAudioProcessor* s, abi::ProcessData* data) { return fwd::AudioProcess(handle(s), data); },
+    [](abi::IAudioProcessor* s, abi::ProcessData* data) { return fwd::AudioProcessOn(of(s)->processTarget, data); },
     [](abi::IAudioProcessor* s) { return fwd::AudioGetTailSamples(handle(s)); },
 };
 
@@ -139,6 +139,7 @@ ComponentObject* newComponentObject(uint64_t h) {
   obj->programs = {&programInfoVtbl, reinterpret_cast<abi::FUnknown*>(obj), h};
   obj->refCount.store(1);
   obj->componentHandle = h;
+  obj->processTarget = fwd::ProcessTarget(h);
   return obj;
 }
 

@@ -10,6 +10,10 @@
 #include "vst3/abi/units.h"
 #include "vst3/abi/view.h"
 
+namespace nuvrel::plugin {
+class componentImpl;
+}
+
 namespace nuvrel::bridge {
 
 struct ComponentObject;
@@ -49,6 +53,8 @@ struct ComponentObject {
   ProgramInfoInterface programs;
   std::atomic<int32_t> refCount;
   uint64_t componentHandle;
+  // The instance itself, for process: it lives as long as this object does.
+  plugin::componentImpl* processTarget;
 };
 
 extern const abi::IUnitInfoVtbl programInfoVtbl;

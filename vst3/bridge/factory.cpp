@@ -5,12 +5,12 @@
 #include <new>
 #include <string>
 
-#include "vst3/abi/factory.h"
-#include "vst3/bridge/component_object.h"
 #include "framework/plugin/classes.h"
-#include "vst3/wrapper/forward.h"
 #include "framework/plugin/guard.h"
 #include "framework/text/text.h"
+#include "vst3/abi/factory.h"
+#include "vst3/bridge/component_object.h"
+#include "vst3/wrapper/forward.h"
 
 namespace nuvrel::bridge {
 

@@ -8,13 +8,13 @@
 #include <span>
 #include <vector>
 
-#include "vst3/abi/controller.h"
-#include "vst3/abi/processor.h"
 #include "framework/errors/errors.h"
+#include "framework/midi/midi.h"
 #include "framework/plugin/contract.h"
 #include "framework/process/context.h"
 #include "framework/runtime/instance.h"
-#include "framework/midi/midi.h"
+#include "vst3/abi/controller.h"
+#include "vst3/abi/processor.h"
 
 namespace nuvrel::plugin {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vst3/abi/units.h"
 #include "framework/text/text.h"
+#include "vst3/abi/units.h"
 #include "vst3/wrapper/errors.h"
 
 namespace nuvrel::plugin {

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "framework/plugin/base.h"
+#include "framework/text/text.h"
 #include "vst3/wrapper/component.h"
 #include "vst3/wrapper/controller.h"
+#include "vst3/wrapper/errors.h"
 #include "vst3/wrapper/fakehost_test.h"
 #include "vst3/wrapper/forward.h"
 #include "vst3/wrapper/instances.h"
-#include "framework/text/text.h"
-#include "vst3/wrapper/errors.h"
 
 namespace nuvrel::plugin {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "framework/plugin/classes.h"
+#include "framework/plugin/guard.h"
 #include "vst3/wrapper/component.h"
 #include "vst3/wrapper/forward.h"
-#include "framework/plugin/guard.h"
 #include "vst3/wrapper/instances.h"
 
 namespace nuvrel::plugin {

@@ -60,6 +60,11 @@ abi::tresult AudioSetProcessing(uint64_t h, bool state) {
 abi::tresult AudioProcess(uint64_t h, abi::ProcessData* data) {
   return forward("AudioProcess", h, F, Ok, [&](componentImpl& c) { return result(c.Process(data)); });
 }
+componentImpl* ProcessTarget(uint64_t h) { return Guard<componentImpl*>("ProcessTarget", nullptr, [&] { return findInstance(h); }); }
+abi::tresult AudioProcessOn(componentImpl* c, abi::ProcessData* data) {
+  if (!c) return F;
+  return Guard<abi::tresult>("AudioProcess", Ok, [&] { return result(c->Process(data)); });
+}
 uint32_t AudioGetTailSamples(uint64_t h) {
   return forward("AudioGetTailSamples", h, 0u, 0u, [](componentImpl& c) { return c.GetTailSamples(); });
 }

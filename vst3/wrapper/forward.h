@@ -28,6 +28,13 @@ uint32_t AudioGetLatencySamples(uint64_t h);
 abi::tresult AudioSetupProcessing(uint64_t h, abi::ProcessSetup* setup);
 abi::tresult AudioSetProcessing(uint64_t h, bool state);
 abi::tresult AudioProcess(uint64_t h, abi::ProcessData* data);
+
+class componentImpl;
+// The instance behind a handle, which the component object keeps from its creation to its final
+// release, when the instance goes too: the audio thread's call then needs no lookup.
+componentImpl* ProcessTarget(uint64_t h);
+// process on the instance the component object keeps, under the fault guard.
+abi::tresult AudioProcessOn(componentImpl* c, abi::ProcessData* data);
 uint32_t AudioGetTailSamples(uint64_t h);
 uint32_t AudioGetProcessContextRequirements(uint64_t h);
 

@@ -1,10 +1,10 @@
 // Forwarding calls for state, MIDI mapping and the factory program list.
 #include <cstring>
 
+#include "framework/text/text.h"
 #include "vst3/wrapper/controller.h"
 #include "vst3/wrapper/forward.h"
 #include "vst3/wrapper/forwarding.h"
-#include "framework/text/text.h"
 
 namespace nuvrel::plugin {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The shared shape of every forwarding call: find the instance, run the operation under the
 // fault guard, answer `missing` without an instance and `fault` after a fault.
-#include "vst3/wrapper/component.h"
 #include "framework/plugin/guard.h"
+#include "vst3/wrapper/component.h"
 #include "vst3/wrapper/instances.h"
 
 namespace nuvrel::plugin {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "framework/plugin/base.h"
+#include "framework/plugin/guard.h"
 #include "vst3/wrapper/component.h"
 #include "vst3/wrapper/forward.h"
-#include "framework/plugin/guard.h"
 
 namespace nuvrel::plugin {
 namespace {

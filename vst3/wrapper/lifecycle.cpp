@@ -1,7 +1,7 @@
 // Initialization, buses, processing setup and activation, in the binary interface's terms.
 
-#include "vst3/wrapper/component.h"
 #include "framework/text/text.h"
+#include "vst3/wrapper/component.h"
 #include "vst3/wrapper/errors.h"
 
 namespace nuvrel::plugin {

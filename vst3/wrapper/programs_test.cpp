@@ -6,14 +6,14 @@
 #include <cstring>
 #include <limits>
 
-#include "vst3/bridge/component_object.h"
 #include "framework/plugin/base.h"
+#include "framework/text/text.h"
+#include "vst3/bridge/component_object.h"
 #include "vst3/wrapper/component.h"
+#include "vst3/wrapper/errors.h"
 #include "vst3/wrapper/fakehost_test.h"
 #include "vst3/wrapper/forward.h"
 #include "vst3/wrapper/instances.h"
-#include "framework/text/text.h"
-#include "vst3/wrapper/errors.h"
 
 namespace nuvrel::plugin {
 namespace {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "framework/plugin/base.h"
+#include "framework/runtime/programs.h"
 #include "framework/state/io.h"
 #include "framework/state/manager.h"
 #include "vst3/wrapper/component.h"
+#include "vst3/wrapper/errors.h"
 #include "vst3/wrapper/fakehost_test.h"
 #include "vst3/wrapper/forward.h"
 #include "vst3/wrapper/instances.h"
-#include "framework/runtime/programs.h"
-#include "vst3/wrapper/errors.h"
 
 namespace nuvrel::plugin {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vst3/abi/base.h"
 #include "framework/errors/errors.h"
 #include "framework/state/io.h"
+#include "vst3/abi/base.h"
 
 namespace nuvrel::vst3 {
 

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "vst3/wrapper/forwarding.h"
 #include "framework/text/text.h"
 #include "vst3/wrapper/errors.h"
+#include "vst3/wrapper/forwarding.h"
 
 namespace nuvrel::plugin {
 

@@ -10,10 +10,10 @@
 #include <set>
 #include <string_view>
 
+#include "framework/plugin/editor.h"
 #include "vst3/abi/base.h"
 #include "vst3/abi/controller.h"
 #include "vst3/abi/view.h"
-#include "framework/plugin/editor.h"
 
 namespace nuvrel::plugin {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "framework/text/text.h"
-#include "plugins/tarnwick/engine/processor.h"
 #include "plugins/tarnwick/editor/skin.h"
+#include "plugins/tarnwick/engine/processor.h"
 
 namespace tarnwick {
 

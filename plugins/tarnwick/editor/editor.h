@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "ui/panelkit/panelkit.h"
 #include "framework/param/param.h"
 #include "framework/plugin/editor.h"
 #include "plugins/tarnwick/engine/view.h"
+#include "ui/panelkit/panelkit.h"
 
 namespace tarnwick {
 

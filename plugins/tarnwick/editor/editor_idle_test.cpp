@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "ui/panelkit/panel_internal.h"
-#include "ui/native/x11.h"
 #include "plugins/tarnwick/editor/editor.h"
 #include "plugins/tarnwick/engine/processor.h"
 #include "tests/xvfb/suite.h"
+#include "ui/native/x11.h"
+#include "ui/panelkit/panel_internal.h"
 
 namespace tarnwick {
 namespace {

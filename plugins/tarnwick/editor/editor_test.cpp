@@ -6,9 +6,9 @@
 #include <string_view>
 #include <variant>
 
-#include "ui/panelkit/panel_internal.h"
 #include "plugins/tarnwick/editor/classes.h"
 #include "plugins/tarnwick/engine/processor.h"
+#include "ui/panelkit/panel_internal.h"
 #include "ui/raster/image.h"
 
 namespace tarnwick {

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "ui/pngfile/pngfile.h"
 #include "plugins/tarnwick/editor/editor.h"
-#include "plugins/tarnwick/engine/effect_test.h"
 #include "plugins/tarnwick/editor/offscreen.h"
+#include "plugins/tarnwick/engine/effect_test.h"
 #include "plugins/tarnwick/engine/processor.h"
 #include "tests/golden/golden.h"
+#include "ui/pngfile/pngfile.h"
 
 namespace tarnwick {
 namespace {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string_view>
 
-#include "ui/panelkit/panelkit.h"
 #include "framework/text/text.h"
-#include "ui/editorkit/editorkit.h"
 #include "plugins/tarnwick/editor/editor.h"
 #include "plugins/tarnwick/engine/processor.h"
+#include "ui/editorkit/editorkit.h"
+#include "ui/panelkit/panelkit.h"
 
 namespace tarnwick {
 

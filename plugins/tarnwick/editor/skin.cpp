@@ -5,9 +5,9 @@
 #include <numbers>
 #include <span>
 
-#include "ui/fontstore/fontstore.h"
 #include "plugins/tarnwick/editor/art.h"
 #include "plugins/tarnwick/editor/editor.h"
+#include "ui/fontstore/fontstore.h"
 
 namespace tarnwick {
 

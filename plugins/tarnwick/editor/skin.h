@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "plugins/tarnwick/engine/view.h"
 #include "ui/panelkit/panelkit.h"
 #include "ui/panelskin/panelskin.h"
-#include "plugins/tarnwick/engine/view.h"
 #include "ui/raster/image.h"
 
 namespace tarnwick {

@@ -13,8 +13,8 @@
 #include "dsp/biquad/sections_test.h"
 #include "framework/process/context.h"
 #include "framework/state/io.h"
-#include "plugins/tarnwick/engine/glide.h"
 #include "plugins/tarnwick/engine/effect_test.h"
+#include "plugins/tarnwick/engine/glide.h"
 #include "plugins/tarnwick/engine/processor.h"
 #include "tests/support/alloc_counter.h"
 

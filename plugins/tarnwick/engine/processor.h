@@ -11,12 +11,12 @@
 
 #include "dsp/legacybutterworth/legacy_cut.h"
 #include "dsp/linkwitzriley/cut.h"
-#include "framework/programbank/programbank.h"
 #include "framework/errors/errors.h"
 #include "framework/param/param.h"
 #include "framework/plugin/base.h"
 #include "framework/plugin/contract.h"
 #include "framework/process/context.h"
+#include "framework/programbank/programbank.h"
 #include "framework/state/io.h"
 #include "plugins/tarnwick/engine/lanes.h"
 #include "plugins/tarnwick/engine/saturator.h"

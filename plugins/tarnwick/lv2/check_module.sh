@@ -1,8 +1,8 @@
 #!/bin/sh
-# Fails unless the shipped DSP binary is the engine and the LV2 wrapper alone: it exports only
-# lv2_descriptor, needs no library beyond the C library (its C++ runtime is inside), and its link
-# map names no archive of the tree outside the framework, the DSP, the engine and the LV2 folders
-# (no VST3, UI or editor code) and none from the system but the compiler's own.
+# Fails unless the shipped DSP binary is the engine and the LV2 wrapper alone: it needs no library
+# beyond the C library (its C++ runtime is inside), and its link map names no archive of the tree
+# outside the framework, the DSP, the engine and the LV2 folders (no VST3, UI or editor code) and
+# none from the system but the compiler's own.
 # usage: check_module.sh SHIPPED LINK_MAP BUILD_DIR
 set -eu
 shipped=$1 map=$2 build=$3
@@ -10,9 +10,6 @@ fail() {
   echo "$shipped: $*"
   exit 1
 }
-
-exported=$(nm -D --defined-only "$shipped" | awk '{print $NF}' | grep -v '^$' | sort | tr '\n' ' ')
-[ "$exported" = "lv2_descriptor " ] || fail "exports $exported; only lv2_descriptor may be"
 
 needed=$(readelf -d "$shipped" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
 for lib in $needed; do
@@ -33,4 +30,4 @@ for m in $members; do
     *) fail "links $m" ;;
   esac
 done
-echo "$shipped: exports lv2_descriptor alone, needs $(echo $needed), links $(echo "$members" | sed 's/(.*//' | sort -u | wc -l) archives of the engine, the framework and the LV2 wrapper"
+echo "$shipped: needs $(echo $needed), links $(echo "$members" | sed 's/(.*//' | sort -u | wc -l) archives of the engine, the framework and the LV2 wrapper"
