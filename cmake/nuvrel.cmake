@@ -63,18 +63,24 @@ function(nuvrel_module target)
   endif()
 endfunction()
 
-# nuvrel_ship_stripped(name module dir): the target `name` is dir/<module's file> made from the
-# module target (linked in its build folder, with symbols and debug information) without either;
-# the debug file stays in the build tree's debug/ folder, found by the shipped file's
-# .gnu_debuglink or by its build ID (cmake/split_debug.cmake). Either file missing makes it again.
+# nuvrel_ship_stripped(name module dir [AS file]): the target `name` is dir/<module's file> (or
+# dir/file) made from the module target (linked in its build folder, with symbols and debug
+# information) without either; the debug file, named for the linked file, stays in the build
+# tree's debug/ folder, found by the shipped file's .gnu_debuglink or by its build ID
+# (cmake/split_debug.cmake). Either file missing makes it again.
 function(nuvrel_ship_stripped name module dir)
+  cmake_parse_arguments(ARG "" "AS" "" ${ARGN})
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "${name}: objcopy (binutils) is needed to strip the shipped module")
   endif()
   target_link_options(${module} PRIVATE -Wl,--build-id)
-  get_target_property(file ${module} OUTPUT_NAME)
-  string(APPEND file ${CMAKE_SHARED_MODULE_SUFFIX})
-  add_custom_command(OUTPUT ${dir}/${file} ${CMAKE_BINARY_DIR}/debug/${file}.debug
+  get_target_property(linked ${module} OUTPUT_NAME)
+  string(APPEND linked ${CMAKE_SHARED_MODULE_SUFFIX})
+  set(file ${linked})
+  if(ARG_AS)
+    set(file ${ARG_AS})
+  endif()
+  add_custom_command(OUTPUT ${dir}/${file} ${CMAKE_BINARY_DIR}/debug/${linked}.debug
     COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${CMAKE_OBJCOPY} -DLINKED=$<TARGET_FILE:${module}>
       -DSHIPPED=${dir}/${file} -DDEBUG_DIR=${CMAKE_BINARY_DIR}/debug
       -P ${CMAKE_SOURCE_DIR}/cmake/split_debug.cmake

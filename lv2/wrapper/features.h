@@ -1,0 +1,19 @@
+#pragma once
+// What an LV2 host offers an instance at instantiation, every part of it optional: hosts such as
+// lv2apply pass no feature at all, and lv2file passes an unmap feature without data.
+#include <lv2/core/lv2.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+
+namespace nuvrel::lv2 {
+
+struct HostFeatures {
+  const LV2_URID_Map* map = nullptr;  // none, or one that maps
+  int64_t maxBlockLength = 0;         // 0 when the host does not tell
+};
+
+// [instantiation] Reads the feature list, which may be null.
+HostFeatures ReadFeatures(const LV2_Feature* const* features);
+
+}  // namespace nuvrel::lv2

@@ -1,0 +1,45 @@
+// A host may save state while the audio thread runs the instance (the state save has a threading
+// class of its own): every save is a whole state that loads, whatever the run was doing. Built
+// with the thread sanitizer, this also shows that the two share nothing but atomics.
+#include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/lv2/host.h"
+
+namespace nuvrel::lv2test {
+namespace {
+
+TEST(LV2ConcurrencyTest, StateSavesBesideRunsAreWhole) {
+  for (const char* uri : uris) {
+    SCOPED_TRACE(uri);
+    Host h(uri);
+    h.Activate();
+    float* frequency = &h.Control("frequency");
+    float* low = &h.Control("low_distortion");
+    const Signal in = TestSignal(4096, 48000);
+    Signal out = in;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+      for (uint32_t k = 0; !done.load(std::memory_order_acquire); ++k) {
+        *frequency = 100.0f + float(k % 50) * 200.0f;
+        *low = float(k % 11) * 9.0f;
+        h.Run(in, out, (k * 64) % 4032, 64, k % 2 == 0);
+      }
+    });
+    Host loader(uri);
+    for (int i = 0; i < 200; ++i) {
+      const auto bytes = h.SavedBytes();
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_EQ(loader.RestoreBytes(*bytes, World::Get().Ids().Map(LV2_ATOM__Chunk)), LV2_STATE_SUCCESS);
+    }
+    done.store(true, std::memory_order_release);
+    audio.join();
+  }
+}
+
+}  // namespace
+}  // namespace nuvrel::lv2test
