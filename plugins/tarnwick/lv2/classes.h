@@ -20,7 +20,7 @@ inline constexpr std::array<const char*, editions.size()> lv2URIs = {
 inline constexpr std::array<const char*, controlCount> lv2Symbols = {"frequency", "order", "low_distortion",
                                                                      "high_distortion"};
 
-// One class per edition, in the editions' order.
+// One class per edition, in the editions' order, each with the chart's inline display.
 std::vector<nuvrel::lv2::Class> LV2Classes();
 
 }  // namespace tarnwick
