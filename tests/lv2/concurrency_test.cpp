@@ -1,6 +1,8 @@
 // A host may save state while the audio thread runs the instance (the state save has a threading
-// class of its own): every save is a whole state that loads, whatever the run was doing. Built
-// with the thread sanitizer, this also shows that the two share nothing but atomics.
+// class of its own): every save is a whole state that loads, whatever the run was doing. A host
+// with a mixer strip asks for the inline display's picture from its UI thread while runs go on
+// and call its queue_draw. Built with the thread sanitizer, this also shows that the threads
+// share nothing but atomics.
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 
@@ -38,6 +40,41 @@ TEST(LV2ConcurrencyTest, StateSavesBesideRunsAreWhole) {
     }
     done.store(true, std::memory_order_release);
     audio.join();
+  }
+}
+
+TEST(LV2ConcurrencyTest, PicturesBesideRunsHaveTheSizeAskedFor) {
+  for (const char* uri : uris) {
+    SCOPED_TRACE(uri);
+    Host h(uri, 48000, {.queueDraw = true});
+    h.Activate();
+    float* frequency = &h.Control("frequency");
+    float* order = &h.Control("order");
+    float* high = &h.Control("high_distortion");
+    const Signal in = TestSignal(4096, 48000);
+    Signal out = in;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+      for (uint32_t k = 0; !done.load(std::memory_order_acquire); ++k) {
+        *frequency = 100.0f + float(k % 50) * 200.0f;
+        *order = 2.0f + float(k % 7);
+        *high = float(k % 11) * 9.0f;
+        h.Run(in, out, (k * 64) % 4032, 64, k % 2 == 0);
+      }
+    });
+    // Two places at two sizes, as a strip and a plug-in window show it.
+    for (int i = 0; i < 12; ++i) {
+      const bool strip = i % 2 == 0;
+      const lv2::InlineDisplaySurface* s = h.RenderInline(strip ? 120 : 300, strip ? 1000 : 60);
+      EXPECT_NE(s, nullptr);
+      if (!s) break;  // the audio thread still to join
+      EXPECT_EQ(s->width, strip ? 120 : 300);
+      EXPECT_EQ(s->height, strip ? 48 : 60);
+      EXPECT_EQ(s->stride, 4 * s->width);
+    }
+    done.store(true, std::memory_order_release);
+    audio.join();
+    EXPECT_GT(h.QueueDraws(), 0);
   }
 }
 
