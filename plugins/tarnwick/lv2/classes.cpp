@@ -1,6 +1,7 @@
 #include "plugins/tarnwick/lv2/classes.h"
 
 #include <memory>
+#include <span>
 
 #include "plugins/tarnwick/chart/inline_display.h"
 #include "plugins/tarnwick/engine/processor.h"
@@ -30,6 +31,12 @@ class mixerPicture final : public lv2::InlineDisplay {
   redrawCue cue;
 };
 
+std::vector<lv2::AudioPort> audioPorts(std::span<const lv2AudioPort> ports) {
+  std::vector<lv2::AudioPort> list;
+  for (const lv2AudioPort& p : ports) list.push_back({p.symbol, p.name});
+  return list;
+}
+
 }  // namespace
 
 std::vector<lv2::Class> LV2Classes() {
@@ -38,8 +45,8 @@ std::vector<lv2::Class> LV2Classes() {
     lv2::Class c{
         .uri = lv2URIs[size_t(e.number)],
         .plugin = NewPlugin(e.number),
-        .inputs = {{"in_l", "Left In"}, {"in_r", "Right In"}},
-        .outputs = {{"out_l", "Left Out"}, {"out_r", "Right Out"}},
+        .inputs = audioPorts(lv2Inputs),
+        .outputs = audioPorts(lv2Outputs),
         .controls = {},
         .inlineDisplay = [](nuvrel::plugin::Processor& p, double rate) -> std::unique_ptr<lv2::InlineDisplay> {
           return std::make_unique<mixerPicture>(effectOf(p), rate);

@@ -116,7 +116,7 @@ struct plugin {
   std::vector<program> programs;
 
   std::string uri() const { return cls->uri; }
-  std::string uiURI() const { return cls->uri + "#ui"; }
+  std::string uiURI() const { return tarnwick::LV2UIURI(ed->number); }
 };
 
 // "Default" -> "preset-default", "Preset 1" -> "preset-1".
