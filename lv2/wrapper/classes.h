@@ -1,8 +1,8 @@
 #pragma once
-// How one plug-in class meets LV2 hosts: its URI, the plug-in behind it and its ports. The ports
-// come in one fixed order: the audio inputs (the channels of the first input bus), the audio
-// outputs (those of the first output bus), then one control input per listed parameter, which
-// holds the parameter's plain value.
+// How one plug-in class meets LV2 hosts: its URI, the plug-in behind it, its ports and the picture
+// it may show in a host's mixer strip. The ports come in one fixed order: the audio inputs (the
+// channels of the first input bus), the audio outputs (those of the first output bus), then one
+// control input per listed parameter, which holds the parameter's plain value.
 #include <cstdint>
 #include <functional>
 #include <memory>
