@@ -116,7 +116,7 @@ struct plugin {
   std::vector<program> programs;
 
   std::string uri() const { return cls->uri; }
-  std::string uiURI() const { return cls->uri + "#ui"; }
+  std::string uiURI() const { return tarnwick::LV2UIURI(ed->number); }
 };
 
 // "Default" -> "preset-default", "Preset 1" -> "preset-1".
@@ -179,9 +179,13 @@ std::string pluginData(const plugin& pl) {
   s += "\ta " + pluginClasses(info) + " ;\n";
   s += "\tdoap:name " + quoted(info.Name) + " ;\n";
   s += "\tlv2:project " + iri(projectURI) + " ;\n";
-  s += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n";
+  // Hosts that show a picture in their mixer strip look for its interface here, and offer the
+  // feature that asks for a new picture only to a plug-in that lists it.
+  const auto picture = [&](const char* uri) { return cls.inlineDisplay ? " , " + iri(uri) : std::string(); };
+  s += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength" +
+       picture(lv2::inlineDisplayQueueDrawURI) + " ;\n";
   s += "\topts:supportedOption bufsz:maxBlockLength ;\n";
-  s += "\tlv2:extensionData state:interface ;\n";
+  s += "\tlv2:extensionData state:interface" + picture(lv2::inlineDisplayInterfaceURI) + " ;\n";
   if (pl.ed->editor) s += "\tui:ui " + iri(pl.uiURI()) + " ;\n";
   std::vector<std::string> ports;
   uint32_t index = 0;
