@@ -4,6 +4,7 @@
 //
 // usage: tarnwick_lv2ttl BUNDLE_DIR DSP_BINARY UI_BINARY
 // writes BUNDLE_DIR/manifest.ttl, one <name>.ttl per plug-in (the URI's last part) and presets.ttl.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -225,6 +226,12 @@ std::string manifest(const std::vector<plugin>& plugins, const std::string& dsp,
       s += "\n" + iri(p.uri) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + iri(pl.uri()) + " ;\n";
       s += "\trdfs:seeAlso <presets.ttl> .\n";
     }
+  }
+  // The inline display's terms are defined by no vocabulary a host or validator has installed:
+  // their kinds, said here, are all a reader needs of them.
+  if (std::any_of(plugins.begin(), plugins.end(), [](const plugin& pl) { return pl.cls->inlineDisplay; })) {
+    s += "\n" + iri(lv2::inlineDisplayInterfaceURI) + "\n\ta lv2:ExtensionData .\n";
+    s += "\n" + iri(lv2::inlineDisplayQueueDrawURI) + "\n\ta lv2:Feature .\n";
   }
   const std::string vendor = plugins.front().cls->plugin->GetInfo().Vendor;
   s += "\n" + iri(projectURI) + "\n\ta doap:Project ;\n\tdoap:name " + quoted(projectName) + " ;\n";
