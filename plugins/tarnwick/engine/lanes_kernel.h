@@ -126,8 +126,9 @@ struct lanePipeline {
   static constexpr size_t last = splitSaturator ? output : output - 1;
   // Segment s of this pipeline.
   static constexpr segment kindOf(size_t s) { return segment(splitSaturator || s < polynomial ? s : s + 1); }
-  // Runs this short go frame by frame, without the pipeline.
-  static constexpr size_t shortRun = 2 * last;
+  // Runs this short go frame by frame, without the pipeline; a long cut's frame is a chain too
+  // long to wait on, and pipelines better even for a few frames.
+  static constexpr size_t shortRun = halved ? 0 : 2 * last;
 
   laneRun* r;
   // Copied out of the run, so that the rare path's call leaves them in registers.
