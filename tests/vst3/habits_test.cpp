@@ -21,8 +21,8 @@ class HabitsTest : public ProductTest {
   static inline const Edition* programEditions[] = {&editions[0], &editions[1]};
 
   // Program 0 and program 1 hold different values for every control, program 0 selected.
-  static rh::Instance twoPrograms(const Edition& e) {
-    rh::Instance i = prepared(e, blockSize);
+  static rh::Instance twoPrograms(const Edition& e, sb::FUnknown* context = nullptr) {
+    rh::Instance i = prepared(e, blockSize, 48000, context);
     auto* c = i.controller.Get();
     const double program0[] = {0.3, 0.5, 0.9, 0.7};
     const double program1[] = {0.8, 0.1, 0.2, 0.4};
@@ -52,10 +52,12 @@ TEST_F(HabitsTest, ProgramPicksReachTheHostsControls) {
     const char* name;
     rh::CacheHabit habit;
     bool writesBackNextBlock;  // the cached value of every parameter, at sample 0
+    const char* hostName = nullptr;  // what its host context says, when it hands one
   } hosts[] = {
       {"controls refreshed only by edits and restarts, at once", {false, true}, false},
       {"the same, writing its cache back with the next block", {false, true}, true},
       {"output changes read, restarts caught up later, cache written back", {true, false}, true},
+      {"Ardour 7.3: a pick under the lock its restart takes", {false, true, true}, true, "Ardour"},
   };
   const struct {
     const char* name;
@@ -95,7 +97,8 @@ TEST_F(HabitsTest, ProgramPicksReachTheHostsControls) {
         // A host that does not read output changes cannot learn of a switch by automation.
         if (pick.pick == Pick::automationInTheBlock && !host.habit.readsOutputChanges) continue;
         SCOPED_TRACE(std::string(e->name) + ": " + host.name + ", " + pick.name);
-        rh::Instance i = twoPrograms(*e);
+        auto context = rh::Make<rh::HostApplication>(host.hostName ? host.hostName : "");
+        rh::Instance i = twoPrograms(*e, host.hostName ? context.Get() : nullptr);
         auto handler = rh::Make<rh::ComponentHandler>();
         rh::ParameterCache cache(i, handler, host.habit);
         rh::ProcessBuffers first(blockSize), second(blockSize);
@@ -103,21 +106,22 @@ TEST_F(HabitsTest, ProgramPicksReachTheHostsControls) {
         switch (pick.pick) {
           case Pick::menuWhileRunning:
             run(i);
-            rh::PickProgram(i, programID, 0.5, &first.InputChanges());
+            cache.PickProgram(programID, 0.5, &first.InputChanges());
             break;
           case Pick::controllerWhileRunning:
             run(i);
-            rh::PickProgram(i, programID, 0.5);
+            cache.PickProgram(programID, 0.5);
             break;
           case Pick::automationInTheBlock:
             run(i);
             first.InputChanges().Add(programID, switchAt, 0.5);
             break;
           case Pick::whileStopped:
-            rh::PickProgram(i, programID, 0.5);
+            cache.PickProgram(programID, 0.5);
             run(i);
             break;
         }
+        EXPECT_FALSE(cache.Stalled()) << "the host would hang in its pick";
         if (pick.pick != Pick::automationInTheBlock) {
           EXPECT_EQ(values(i), program1) << "in place when setParamNormalized returned";
           if (host.habit.rereadsInsideRestart) expectCacheCurrent(i, cache);

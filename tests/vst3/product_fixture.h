@@ -29,10 +29,11 @@ class ProductTest : public BundleTest<productBundle> {
 
   static rh::Instance create(const Edition& e) { return BundleTest::create(e.name); }
   // Initialized and set up, but neither active nor processing: program selections apply at once.
-  static rh::Instance prepared(const Edition& e, sb::int32 block = 512, double rate = 48000) {
+  static rh::Instance prepared(const Edition& e, sb::int32 block = 512, double rate = 48000,
+                               sb::FUnknown* context = nullptr) {
     rh::Instance i = create(e);
     if (!i.component) return i;
-    EXPECT_EQ(i.component->initialize(nullptr), sb::kResultOk) << e.name;
+    EXPECT_EQ(i.component->initialize(context), sb::kResultOk) << e.name;
     sv::ProcessSetup setup{sv::kRealtime, sv::kSample32, block, rate};
     EXPECT_EQ(i.processor->setupProcessing(setup), sb::kResultOk) << e.name;
     return i;

@@ -16,9 +16,13 @@ sb::tresult ParameterCache::answer(const HandlerCall& call) {
   if (call.kind == HandlerCall::Kind::PerformEdit) {
     if (auto it = values_.find(call.id); it != values_.end()) it->second = call.value;
   }
-  if (habit_.rereadsInsideRestart && call.kind == HandlerCall::Kind::RestartComponent &&
-      (call.number & sv::kParamValuesChanged) != 0)
-    readAll();
+  const bool valuesRestart =
+      call.kind == HandlerCall::Kind::RestartComponent && (call.number & sv::kParamValuesChanged) != 0;
+  if (valuesRestart && habit_.restartWaitsForPick && picking_) {
+    stalled_ = true;
+    return sb::kResultOk;
+  }
+  if (valuesRestart && habit_.rereadsInsideRestart) readAll();
   return sb::kResultOk;
 }
 
@@ -72,8 +76,10 @@ void WriteBack(Instance& instance, const std::vector<std::pair<sv::ParamID, doub
   }
 }
 
-void PickProgram(Instance& instance, sv::ParamID programID, double normalized, ParameterChanges* next) {
-  instance.controller->setParamNormalized(programID, normalized);
+void ParameterCache::PickProgram(sv::ParamID programID, double normalized, ParameterChanges* next) {
+  picking_ = true;
+  instance_.controller->setParamNormalized(programID, normalized);
+  picking_ = false;
   if (next != nullptr) next->Add(programID, 0, normalized);
 }
 

@@ -18,6 +18,9 @@ struct CacheHabit {
   // restartComponent(kParamValuesChanged) re-reads every value inside the call, as a host does
   // that refreshes its controls at once; otherwise only when its UI thread catches up (Sync).
   bool rereadsInsideRestart = false;
+  // Its preset pick holds a lock of its own around setParamNormalized that its restart takes
+  // too: a restart told inside the pick would never return (the cache records it as stalled).
+  bool restartWaitsForPick = false;
 };
 
 // A DAW's copy of an instance's parameter values, the one its generic controls, automation
@@ -45,6 +48,13 @@ class ParameterCache {
   // Every cached value, in parameter order, as a saved session holds them.
   std::vector<std::pair<sv::ParamID, double>> Saved() const;
 
+  // How the host's preset menu picks factory program `normalized` while processing runs:
+  // setParamNormalized of the program parameter on its UI thread, and the same point at sample
+  // 0 of the next block when given.
+  void PickProgram(sv::ParamID programID, double normalized, ParameterChanges* next = nullptr);
+  // A restart came while a pick held the host's lock: the real host would hang there.
+  bool Stalled() const { return stalled_; }
+
  private:
   void readAll();
   sb::tresult answer(const HandlerCall& call);
@@ -55,6 +65,8 @@ class ParameterCache {
   size_t seenCalls_ = 0;
   std::map<sv::ParamID, double> values_;
   std::vector<sv::ParamID> order_;
+  bool picking_ = false;
+  bool stalled_ = false;
 };
 
 // After setState a DAW writes every saved parameter value back as a host change, the same value
@@ -66,9 +78,5 @@ struct WriteBackRoute {
 };
 void WriteBack(Instance& instance, const std::vector<std::pair<sv::ParamID, double>>& saved, WriteBackRoute route);
 
-// How a host's preset menu picks factory program `normalized` while processing runs:
-// setParamNormalized of the program parameter on its UI thread, and the same point at sample 0
-// of the next block when given.
-void PickProgram(Instance& instance, sv::ParamID programID, double normalized, ParameterChanges* next = nullptr);
 
 }  // namespace nuvrel::refhost

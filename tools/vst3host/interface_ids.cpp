@@ -6,6 +6,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
@@ -27,6 +28,7 @@ DEF_CLASS_IID(IMidiMapping)
 DEF_CLASS_IID(IComponentHandler)
 DEF_CLASS_IID(IComponentHandler2)
 DEF_CLASS_IID(IUnitHandler)
+DEF_CLASS_IID(IHostApplication)
 DEF_CLASS_IID(IUnitInfo)
 DEF_CLASS_IID(IParameterChanges)
 DEF_CLASS_IID(IParamValueQueue)

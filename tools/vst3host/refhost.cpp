@@ -255,6 +255,17 @@ sb::tresult ComponentHandler::notifyProgramListChange(sv::ProgramListID listId, 
                  .number = programIndex});
 }
 
+sb::tresult HostApplication::getName(sv::String128 name) {
+  if (name == nullptr) return sb::kInvalidArgument;
+  ToString128(name, name_);
+  return sb::kResultOk;
+}
+
+sb::tresult HostApplication::createInstance(sb::TUID, sb::TUID, void** obj) {
+  if (obj != nullptr) *obj = nullptr;
+  return sb::kNotImplemented;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plug frame and run loop
 

@@ -31,6 +31,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -377,6 +378,17 @@ class ComponentHandler
   mutable std::mutex mu_;
   std::vector<HandlerCall> calls_;
   std::function<sb::tresult(const HandlerCall&)> respond_;
+};
+
+// The context a host hands to initialize; it names the host and makes no objects.
+class HostApplication : public HostObject<sv::IHostApplication> {
+ public:
+  explicit HostApplication(std::string name) : name_(std::move(name)) {}
+  sb::tresult PLUGIN_API getName(sv::String128 name) override;
+  sb::tresult PLUGIN_API createInstance(sb::TUID cid, sb::TUID iid, void** obj) override;
+
+ private:
+  std::string name_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -128,6 +129,7 @@ NUVREL_MAP(sl::IEventHandler, IEventHandler)
 NUVREL_MAP(sv::IComponentHandler, IComponentHandler)
 NUVREL_MAP(sv::IComponentHandler2, IComponentHandler2)
 NUVREL_MAP(sv::IUnitHandler, IUnitHandler)
+NUVREL_MAP(sv::IHostApplication, IHostApplication)
 NUVREL_MAP(sb::IPlugFrame, IPlugFrame)
 NUVREL_MAP(sl::IRunLoop, IRunLoop)
 NUVREL_MAP(sv::IParameterChanges, IParameterChanges)
@@ -322,6 +324,10 @@ TEST(FunctionTables, HostSideInterfaces) {
   EXPECT_UNKNOWN_SLOTS(sv::IUnitHandler, IUnitHandler);
   EXPECT_SLOT(sv::IUnitHandler, IUnitHandler, notifyUnitSelection);
   EXPECT_SLOT(sv::IUnitHandler, IUnitHandler, notifyProgramListChange);
+
+  EXPECT_UNKNOWN_SLOTS(sv::IHostApplication, IHostApplication);
+  EXPECT_SLOT(sv::IHostApplication, IHostApplication, getName);
+  EXPECT_SLOT(sv::IHostApplication, IHostApplication, createInstance);
 
   EXPECT_UNKNOWN_SLOTS(sb::IPlugFrame, IPlugFrame);
   EXPECT_SLOT(sb::IPlugFrame, IPlugFrame, resizeView);
@@ -613,6 +619,7 @@ TEST(InterfaceIDs, MatchOfficialBytes) {
       {"IComponentHandler", abi::IComponentHandlerIID, sv::IComponentHandler_iid},
       {"IComponentHandler2", abi::IComponentHandler2IID, sv::IComponentHandler2_iid},
       {"IUnitHandler", abi::IUnitHandlerIID, sv::IUnitHandler_iid},
+      {"IHostApplication", abi::IHostApplicationIID, sv::IHostApplication_iid},
       {"IPlugFrame", abi::IPlugFrameIID, sb::IPlugFrame_iid},
       {"IRunLoop", abi::IRunLoopIID, sl::IRunLoop_iid},
       {"IParameterChanges", abi::IParameterChangesIID, sv::IParameterChanges_iid},

@@ -48,6 +48,7 @@ struct IEditController;
 struct IMidiMapping;
 struct IComponentHandler;
 struct IComponentHandler2;
+struct IHostApplication;
 struct IPlugView;
 
 inline constexpr InterfaceID IEditControllerIID = MakeInterfaceID(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
@@ -101,6 +102,19 @@ struct IComponentHandlerVtbl {
 };
 struct IComponentHandler {
   const IComponentHandlerVtbl* lpVtbl;
+};
+
+// The host's context object, handed to initialize: its name tells habits the interface does not.
+inline constexpr InterfaceID IHostApplicationIID = MakeInterfaceID(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
+struct IHostApplicationVtbl {
+  tresult (*queryInterface)(IHostApplication* self, const TUID iid, void** obj);
+  uint32 (*addRef)(IHostApplication* self);
+  uint32 (*release)(IHostApplication* self);
+  tresult (*getName)(IHostApplication* self, String128 name);
+  tresult (*createInstance)(IHostApplication* self, TUID cid, TUID iid, void** obj);
+};
+struct IHostApplication {
+  const IHostApplicationVtbl* lpVtbl;
 };
 
 inline constexpr InterfaceID IComponentHandler2IID = MakeInterfaceID(0xF040B4B3, 0xA36045EC, 0xABCDC045, 0xB4D5A2CC);

@@ -38,7 +38,7 @@ const abi::IComponentVtbl componentVtbl = {
     query<abi::IComponent>,
     addRef<abi::IComponent>,
     release<abi::IComponent>,
-    [](abi::IComponent* s, abi::FUnknown*) { return fwd::ComponentInitialize(handle(s)); },
+    [](abi::IComponent* s, abi::FUnknown* context) { return fwd::ComponentInitialize(handle(s), context); },
     [](abi::IComponent* s) { return fwd::ComponentTerminate(handle(s)); },
     [](abi::IComponent*, abi::TUID) { return abi::kNotImplemented; },
     [](abi::IComponent* s, abi::IoMode mode) { return fwd::ComponentSetIoMode(handle(s), mode); },

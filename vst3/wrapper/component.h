@@ -15,6 +15,7 @@
 #include "framework/runtime/instance.h"
 #include "vst3/abi/controller.h"
 #include "vst3/abi/processor.h"
+#include "vst3/wrapper/host_habits.h"
 
 namespace nuvrel::plugin {
 
@@ -108,6 +109,9 @@ struct componentWrapper final : runtime::HostNotices {
   std::shared_ptr<Plugin> plugin;
   uint64_t id = 0;
 
+  // Set once at initialize, before the host sets a handler.
+  hostHabits habits;
+
   void ValuesChanged() override { notifyParamValuesChanged(); }
   void EditBegun(uint32_t paramID) override { notifyParamBeginEdit(paramID); }
   void EditPerformed(uint32_t paramID, double normalized) override { notifyParamPerformEdit(paramID, normalized); }
@@ -124,7 +128,8 @@ struct componentWrapper final : runtime::HostNotices {
   void notifyParamPerformEdit(uint32_t id, double normalized);
   void notifyParamEndEdit(uint32_t id);
   void notifyLatencyChanged();
-  // The plug-in changed values itself; the host reads them all again. Never from the audio thread.
+  // The plug-in changed values itself; the host reads them all again, or for a host whose restart
+  // cannot be told there, is told each value by an edit. Never from the audio thread.
   void notifyParamValuesChanged();
   void notifyProgramListChanged(int32_t listID);
   Error markEditorDirty();

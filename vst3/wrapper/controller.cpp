@@ -133,7 +133,18 @@ void componentWrapper::notifyLatencyChanged() {
 
 void componentWrapper::notifyParamValuesChanged() {
   heldHandler held(*this);
-  if (held.h) restartComponent(held.h, abi::kParamValuesChanged);
+  if (!held.h) return;
+  if (!habits.valuesToldByEdits) {
+    restartComponent(held.h, abi::kParamValuesChanged);
+    return;
+  }
+  auto* t = table(held.h);
+  if (!t || !t->performEdit) return;
+  param::Registry& params = component->instance().Parameters();
+  for (int32_t i = 0; i < params.Count(); ++i) {
+    const param::Parameter* p = params.GetByIndex(i);
+    if (p && (p->Flags & param::IsReadOnly) == 0) t->performEdit(held.h, p->ID, p->GetNormalized());
+  }
 }
 
 void componentWrapper::notifyProgramListChanged(int32_t listID) {

@@ -11,8 +11,11 @@ constexpr abi::tresult Ok = abi::kResultOk;
 
 }  // namespace
 
-abi::tresult ComponentInitialize(uint64_t h) {
-  return forward("ComponentInitialize", h, F, Ok, [](componentImpl& c) { return result(c.Initialize()); });
+abi::tresult ComponentInitialize(uint64_t h, abi::FUnknown* context) {
+  return forward("ComponentInitialize", h, F, Ok, [&](componentImpl& c) {
+    if (componentWrapper* w = getComponent(h)) w->habits = HabitsOf(HostName(context));
+    return result(c.Initialize());
+  });
 }
 abi::tresult ComponentTerminate(uint64_t h) {
   return forward("ComponentTerminate", h, F, F, [](componentImpl& c) { return result(c.Terminate()); });

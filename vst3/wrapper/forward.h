@@ -10,7 +10,7 @@
 
 namespace nuvrel::plugin {
 
-abi::tresult ComponentInitialize(uint64_t h);
+abi::tresult ComponentInitialize(uint64_t h, abi::FUnknown* context);
 abi::tresult ComponentTerminate(uint64_t h);
 abi::tresult ComponentSetIoMode(uint64_t h, int32_t mode);
 int32_t ComponentGetBusCount(uint64_t h, int32_t type, int32_t dir);
