@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "lv2/wrapper/handle.h"
+
 namespace nuvrel::lv2ui {
 
 namespace {
@@ -42,7 +44,7 @@ HostFeatures ReadFeatures(const LV2_Feature* const* features) {
     else if (uri == LV2_UI__touch) h.Touch = static_cast<const LV2UI_Touch*>(data);
     else if (uri == LV2_OPTIONS__options) options = static_cast<const LV2_Options_Option*>(data);
     else if (uri == LV2_URID__map) map = static_cast<const LV2_URID_Map*>(data);
-    else if (uri == LV2_INSTANCE_ACCESS_URI) h.Instance = *static_cast<runtime::Instance* const*>(data);
+    else if (uri == LV2_INSTANCE_ACCESS_URI) h.Instance = static_cast<const lv2::SharedHandle*>(data)->instance;
   }
   if (h.Resize && !h.Resize->ui_resize) h.Resize = nullptr;
   if (h.Touch && !h.Touch->touch) h.Touch = nullptr;

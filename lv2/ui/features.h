@@ -23,8 +23,8 @@ struct HostFeatures {
 
 // [UI thread] A feature without the data it needs counts as absent, and so does a scale factor
 // that is not a positive 32-bit float (or that comes without the URID map to find it by).
-// instance-access's data is the plug-in's handle, which points at an object whose first member
-// is the plug-in's runtime::Instance*.
+// instance-access's data is the plug-in's handle, which points at its lv2::SharedHandle
+// (lv2/wrapper/handle.h).
 HostFeatures ReadFeatures(const LV2_Feature* const* features);
 
 }  // namespace nuvrel::lv2ui

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "lv2/wrapper/handle.h"
+
 namespace nuvrel::lv2ui {
 namespace {
 
@@ -76,10 +78,8 @@ TEST(Features, WithoutTheirDataTheyAreNotGiven) {
   EXPECT_EQ(h.Instance, nullptr);
   EXPECT_EQ(h.ScaleFactor, 1);
 
-  // The plug-in's handle points at its instance pointer.
-  struct {
-    runtime::Instance* instance;
-  } handle{reinterpret_cast<runtime::Instance*>(0x1000)};
+  // The plug-in's handle points at its shared record.
+  lv2::SharedHandle handle{reinterpret_cast<runtime::Instance*>(0x1000)};
   const LV2_Feature shared{LV2_INSTANCE_ACCESS_URI, &handle};
   const LV2_Feature window{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(0x2a00001))};
   const LV2_Feature* given[] = {&shared, &window, nullptr};

@@ -37,6 +37,9 @@ HostFeatures ReadFeatures(const LV2_Feature* const* features) {
       if (map->map) f.map = map;
     } else if (std::strcmp(feature.URI, LV2_OPTIONS__options) == 0) {
       options = static_cast<const LV2_Options_Option*>(feature.data);
+    } else if (std::strcmp(feature.URI, inlineDisplayQueueDrawURI) == 0) {
+      const auto* queue = static_cast<const InlineDisplayQueue*>(feature.data);
+      if (queue->queue_draw) f.queueDraw = queue;
     }
   }
   // Option keys are URIDs: without a map there is no telling them apart.

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 
+#include "lv2/inlinedisplay/inlinedisplay.h"
+
 namespace nuvrel::lv2 {
 
 struct HostFeatures {
-  const LV2_URID_Map* map = nullptr;  // none, or one that maps
-  int64_t maxBlockLength = 0;         // 0 when the host does not tell
+  const LV2_URID_Map* map = nullptr;              // none, or one that maps
+  int64_t maxBlockLength = 0;                     // 0 when the host does not tell
+  const InlineDisplayQueue* queueDraw = nullptr;  // inline display: none, or one that can be called
 };
 
 // [instantiation] Reads the feature list, which may be null.

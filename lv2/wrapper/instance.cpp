@@ -66,6 +66,10 @@ std::unique_ptr<PluginInstance> PluginInstance::New(const Class& cls, double sam
   auto fresh = in->rt->SaveState();
   if (!fresh) return nullptr;
   in->freshState = std::move(*fresh);
+  if (cls.inlineDisplay) {
+    in->display = cls.inlineDisplay(in->rt->Processor(), sampleRate);
+    if (in->display) in->queueDraw = host.queueDraw;
+  }
 
   in->audioInputs = cls.inputs.size();
   in->audio.assign(cls.AudioPortCount(), nullptr);
@@ -134,6 +138,13 @@ void PluginInstance::Run(uint32_t frames) {
     block.Run(nullptr);
     done += n;
   } while (done < frames);
+  if (queueDraw && display->Due(frames)) queueDraw->queue_draw(queueDraw->handle);
+}
+
+InlineDisplaySurface* PluginInstance::RenderInline(uint32_t maxWidth, uint32_t maxHeight) {
+  if (!display) return nullptr;
+  picture = display->Render(maxWidth, maxHeight);
+  return picture.data ? &picture : nullptr;
 }
 
 LV2_State_Status PluginInstance::Save(LV2_State_Store_Function store, LV2_State_Handle handle) {

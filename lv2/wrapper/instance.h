@@ -44,8 +44,12 @@ class PluginInstance {
   void Activate();
   void Deactivate();
   // [audio thread] Reads the control ports, then runs the frames in pieces of at most the block
-  // length set up.
+  // length set up; then, for a host that offered queue_draw, tells it when the inline display's
+  // picture changed.
   void Run(uint32_t frames);
+  // [UI thread] While runs go on: the inline display's picture, which stays valid until the next
+  // call or cleanup; none for a class without one, or with nothing to show at that size.
+  InlineDisplaySurface* RenderInline(uint32_t maxWidth, uint32_t maxHeight);
 
   // [state] The runtime's state bytes under the class's key, as an atom:Chunk; concurrent runs
   // are allowed. No URID map at instantiation: ERR_NO_FEATURE.
@@ -81,6 +85,10 @@ class PluginInstance {
   LV2_URID stateKey = 0;
   LV2_URID chunkType = 0;
   std::vector<uint8_t> freshState;
+  // After rt, which holds the processor it shows.
+  std::unique_ptr<InlineDisplay> display;
+  const InlineDisplayQueue* queueDraw = nullptr;
+  InlineDisplaySurface picture{};
 };
 
 }  // namespace nuvrel::lv2

@@ -29,6 +29,13 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
 
 const LV2_State_Interface stateInterface{save, restore};
 
+InlineDisplaySurface* renderInline(LV2_Handle h, uint32_t maxWidth, uint32_t maxHeight) {
+  return Guard<InlineDisplaySurface*>("lv2 inline display render", nullptr,
+                                      [&] { return instanceOf(h).RenderInline(maxWidth, maxHeight); });
+}
+
+const InlineDisplayInterface inlineDisplayInterface{renderInline};
+
 template <class Entry>
 LV2_Handle instantiate(const LV2_Descriptor* d, double rate, const char*, const LV2_Feature* const* features) {
   return Guard<LV2_Handle>("lv2 instantiate", nullptr, [&]() -> LV2_Handle {
@@ -59,7 +66,10 @@ void cleanup(LV2_Handle h) {
 }
 
 const void* extensionData(const char* uri) {
-  if (uri && std::strcmp(uri, LV2_STATE__interface) == 0) return &stateInterface;
+  if (!uri) return nullptr;
+  if (std::strcmp(uri, LV2_STATE__interface) == 0) return &stateInterface;
+  // For every class: a class without a picture answers none to render.
+  if (std::strcmp(uri, inlineDisplayInterfaceURI) == 0) return &inlineDisplayInterface;
   return nullptr;
 }
 

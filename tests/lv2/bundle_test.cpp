@@ -123,13 +123,15 @@ TEST_P(LV2BundleTest, ListsThePluginAsItsVST3Class) {
   LilvNodes* optional = lilv_plugin_get_optional_features(p);
   const std::set<std::string> offered = strings(optional);
   lilv_nodes_free(optional);
-  for (const char* f : {LV2_CORE__hardRTCapable, LV2_URID__map, LV2_OPTIONS__options})
+  // Hosts with a mixer strip offer queue_draw only to a plug-in that lists it; others lack it.
+  for (const char* f : {LV2_CORE__hardRTCapable, LV2_URID__map, LV2_OPTIONS__options, lv2::inlineDisplayQueueDrawURI})
     EXPECT_TRUE(offered.count(f)) << f;
   // Hosts that share buffers between inputs and outputs refuse a plug-in that cannot.
   EXPECT_FALSE(lilv_plugin_has_feature(p, node(LV2_CORE__inPlaceBroken)));
   EXPECT_TRUE(objects(lilv_plugin_get_uri(p), LV2_OPTIONS__supportedOption).count(LV2_BUF_SIZE__maxBlockLength));
   LilvNodes* data = lilv_plugin_get_extension_data(p);
-  EXPECT_EQ(strings(data), std::set<std::string>{LV2_STATE__interface});
+  // Ardour asks for the inline display's interface only when the data lists it.
+  EXPECT_EQ(strings(data), (std::set<std::string>{LV2_STATE__interface, lv2::inlineDisplayInterfaceURI}));
   lilv_nodes_free(data);
 }
 

@@ -113,6 +113,14 @@ Host::Host(const char* uri, double rate, Features f) : uri_(uri) {
     boundedFeature_ = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
     features_.push_back(&boundedFeature_);
   }
+  if (f.queueDraw) {
+    // As a mixer strip's: called from run, it takes no lock and asks for no memory.
+    queueDraw_ = {this, [](void* self) {
+                    static_cast<Host*>(self)->queueDraws_.fetch_add(1, std::memory_order_relaxed);
+                  }};
+    queueDrawFeature_ = {lv2::inlineDisplayQueueDrawURI, &queueDraw_};
+    features_.push_back(&queueDrawFeature_);
+  }
   features_.push_back(nullptr);
 
   instance_ = lilv_plugin_instantiate(plugin_, rate, features_.data());
@@ -231,6 +239,12 @@ void Host::ApplyPreset(const char* presetURI) {
 
 const LV2_State_Interface* Host::stateInterface() const {
   return static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
+}
+
+const lv2::InlineDisplaySurface* Host::RenderInline(uint32_t w, uint32_t h) {
+  const auto* iface = static_cast<const lv2::InlineDisplayInterface*>(
+      lilv_instance_get_extension_data(instance_, lv2::inlineDisplayInterfaceURI));
+  return iface && iface->render ? iface->render(lilv_instance_get_handle(instance_), w, h) : nullptr;
 }
 
 namespace {

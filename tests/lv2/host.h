@@ -8,6 +8,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -15,6 +16,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "lv2/inlinedisplay/inlinedisplay.h"
 
 namespace nuvrel::lv2test {
 
@@ -67,6 +70,7 @@ struct Features {
   bool unmapWithoutData = false;  // as lv2file does
   int64_t maxBlockLength = 0;     // an options feature with bufsz:maxBlockLength when above 0
   bool boundedBlockLength = false;
+  bool queueDraw = false;  // the inline display's feature, counting the plug-in's calls
 };
 
 struct Signal {
@@ -130,6 +134,11 @@ class Host {
   std::optional<std::vector<uint8_t>> SavedBytes(LV2_State_Status* status = nullptr);
   LV2_State_Status RestoreBytes(std::optional<std::span<const uint8_t>> bytes, LV2_URID type);
 
+  // The inline display as a mixer strip asks for it: the picture at most w wide and h high, or
+  // none (no interface, or nothing to show); and how often the plug-in has called queue_draw.
+  const lv2::InlineDisplaySurface* RenderInline(uint32_t w, uint32_t h);
+  int QueueDraws() const { return queueDraws_.load(std::memory_order_relaxed); }
+
  private:
   static void setValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type);
   static const void* getValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
@@ -139,7 +148,9 @@ class Host {
   const LilvPlugin* plugin_ = nullptr;
   LilvInstance* instance_ = nullptr;
   std::vector<const LV2_Feature*> features_;
-  LV2_Feature mapFeature_{}, unmapFeature_{}, optionsFeature_{}, boundedFeature_{};
+  LV2_Feature mapFeature_{}, unmapFeature_{}, optionsFeature_{}, boundedFeature_{}, queueDrawFeature_{};
+  lv2::InlineDisplayQueue queueDraw_{};
+  std::atomic<int> queueDraws_{0};
   std::vector<LV2_Options_Option> options_;
   int32_t maxBlockLength_ = 0;
   std::map<std::string, uint32_t> portIndex_;

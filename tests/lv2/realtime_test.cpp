@@ -1,6 +1,7 @@
 // run and connect_port on the audio thread take no lock and ask the heap for nothing: control
 // values that move between runs, runs of a frame, of none and longer than the block length set
-// up, in place or not, with the host's maximum or without any feature.
+// up, in place or not, with the host's maximum or without any feature, and with the inline
+// display's queue_draw to call.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,7 @@ struct hostRow {
 const hostRow hosts[] = {
     {"NoFeatures", {.map = false}},
     {"MaximumOf256", {.maxBlockLength = 256, .boundedBlockLength = true}},
+    {"QueueDraw", {.queueDraw = true}},
 };
 
 constexpr uint32_t runs[] = {256, 1, 0, 17, 20000, 256, 3};
@@ -53,11 +55,15 @@ TEST_P(RealtimeTest, RunTakesNoLockAndNoHeapMemory) {
     }
   };
   pass();
+  const int draws = h.QueueDraws();
   testsupport::RealtimeGuard guard;
   pass();
   guard.Stop();
   EXPECT_EQ(guard.HeapCalls(), 0u);
   EXPECT_EQ(guard.Locks(), 0u);
+  if (hosts[hi].features.queueDraw) {
+    EXPECT_GT(h.QueueDraws(), draws) << "the counted runs told the host";
+  }
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {

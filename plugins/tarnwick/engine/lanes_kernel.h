@@ -126,6 +126,9 @@ struct lanePipeline {
   static constexpr size_t last = splitSaturator ? output : output - 1;
   // Segment s of this pipeline.
   static constexpr segment kindOf(size_t s) { return segment(splitSaturator || s < polynomial ? s : s + 1); }
+  // Runs this short go frame by frame, without the pipeline; a long cut's frame is a chain too
+  // long to wait on, and pipelines better even for a few frames.
+  static constexpr size_t shortRun = halved ? 0 : 2 * last;
 
   laneRun* r;
   // Copied out of the run, so that the rare path's call leaves them in registers.
@@ -266,16 +269,29 @@ struct lanePipeline {
     if constexpr (S > 0) step<Checked, S - 1>(t, frames);
   }
 
+  // Frame f through every segment in turn: the scalar order itself.
+  template <size_t S = 0>
+  [[gnu::always_inline]] void through(size_t f) {
+    runSegment<S>(f);
+    if constexpr (S < last) through<S + 1>(f);
+  }
+
   [[gnu::always_inline]] void run(laneRun& run) {
     const size_t frames = run.frames;
     if (frames == 0) return;
     begin(run);
-    // Filling the pipeline, running it full, draining it; the checked steps are one copy.
-    for (size_t t = 0; t < frames + last; t++) {
-      if (t < last || t >= frames) {
-        step<true>(t, frames);
-      } else {
-        step<false>(t, frames);
+    if (frames <= shortRun) {
+      // Too short for the pipeline to fill (pieces between dense automation points): filling
+      // and draining it would cost more than the frames themselves.
+      for (size_t f = 0; f < frames; f++) through(f);
+    } else {
+      // Filling the pipeline, running it full, draining it; the checked steps are one copy.
+      for (size_t t = 0; t < frames + last; t++) {
+        if (t < last || t >= frames) {
+          step<true>(t, frames);
+        } else {
+          step<false>(t, frames);
+        }
       }
     }
     end();

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Fails unless the shipped DSP binary is the engine and the LV2 wrapper alone: it needs no library
-# beyond the C library (its C++ runtime is inside), and its link map names no archive of the tree
-# outside the framework, the DSP, the engine and the LV2 folders (no VST3, UI or editor code) and
-# none from the system but the compiler's own.
+# Fails unless the shipped DSP binary is the engine, the chart's pictures and the LV2 wrapper
+# alone: it needs no library beyond the C library (its C++ runtime is inside), and its link map
+# names no archive of the tree outside the framework, the DSP, the engine, the chart, the
+# rasterizer the chart paints with and the LV2 plug-in folders (no VST3, editor, font, window or
+# other UI code) and none from the system but the compiler's own.
 # usage: check_module.sh SHIPPED LINK_MAP BUILD_DIR
 set -eu
 shipped=$1 map=$2 build=$3
@@ -25,9 +26,10 @@ members=$(grep -o '^[^ (]*\.a([^)]*)' "$map" | sed "s|^$build/||" | sort -u)
 for m in $members; do
   case $m in
     *editor*) fail "links editor code: $m" ;;
-    framework/* | dsp/* | plugins/tarnwick/engine/* | plugins/tarnwick/lv2/* | lv2/wrapper/*) ;;
+    framework/* | dsp/* | plugins/tarnwick/engine/* | plugins/tarnwick/chart/* | ui/raster/*) ;;
+    plugins/tarnwick/lv2/* | lv2/wrapper/*) ;;
     /usr/lib/gcc/*/libstdc++.a\(* | /usr/lib/gcc/*/libgcc.a\(* | /usr/lib/gcc/*/libgcc_eh.a\(*) ;;
     *) fail "links $m" ;;
   esac
 done
-echo "$shipped: needs $(echo $needed), links $(echo "$members" | sed 's/(.*//' | sort -u | wc -l) archives of the engine, the framework and the LV2 wrapper"
+echo "$shipped: needs $(echo $needed), links $(echo "$members" | sed 's/(.*//' | sort -u | wc -l) archives of the engine, the chart, the rasterizer, the framework and the LV2 wrapper"

@@ -4,6 +4,7 @@
 //
 // usage: tarnwick_lv2ttl BUNDLE_DIR DSP_BINARY UI_BINARY
 // writes BUNDLE_DIR/manifest.ttl, one <name>.ttl per plug-in (the URI's last part) and presets.ttl.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -116,7 +117,7 @@ struct plugin {
   std::vector<program> programs;
 
   std::string uri() const { return cls->uri; }
-  std::string uiURI() const { return cls->uri + "#ui"; }
+  std::string uiURI() const { return tarnwick::LV2UIURI(ed->number); }
 };
 
 // "Default" -> "preset-default", "Preset 1" -> "preset-1".
@@ -179,9 +180,13 @@ std::string pluginData(const plugin& pl) {
   s += "\ta " + pluginClasses(info) + " ;\n";
   s += "\tdoap:name " + quoted(info.Name) + " ;\n";
   s += "\tlv2:project " + iri(projectURI) + " ;\n";
-  s += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n";
+  // Hosts that show a picture in their mixer strip look for its interface here, and offer the
+  // feature that asks for a new picture only to a plug-in that lists it.
+  const auto picture = [&](const char* uri) { return cls.inlineDisplay ? " , " + iri(uri) : std::string(); };
+  s += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength" +
+       picture(lv2::inlineDisplayQueueDrawURI) + " ;\n";
   s += "\topts:supportedOption bufsz:maxBlockLength ;\n";
-  s += "\tlv2:extensionData state:interface ;\n";
+  s += "\tlv2:extensionData state:interface" + picture(lv2::inlineDisplayInterfaceURI) + " ;\n";
   if (pl.ed->editor) s += "\tui:ui " + iri(pl.uiURI()) + " ;\n";
   std::vector<std::string> ports;
   uint32_t index = 0;
@@ -221,6 +226,12 @@ std::string manifest(const std::vector<plugin>& plugins, const std::string& dsp,
       s += "\n" + iri(p.uri) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + iri(pl.uri()) + " ;\n";
       s += "\trdfs:seeAlso <presets.ttl> .\n";
     }
+  }
+  // The inline display's terms are defined by no vocabulary a host or validator has installed:
+  // their kinds, said here, are all a reader needs of them.
+  if (std::any_of(plugins.begin(), plugins.end(), [](const plugin& pl) { return pl.cls->inlineDisplay; })) {
+    s += "\n" + iri(lv2::inlineDisplayInterfaceURI) + "\n\ta lv2:ExtensionData .\n";
+    s += "\n" + iri(lv2::inlineDisplayQueueDrawURI) + "\n\ta lv2:Feature .\n";
   }
   const std::string vendor = plugins.front().cls->plugin->GetInfo().Vendor;
   s += "\n" + iri(projectURI) + "\n\ta doap:Project ;\n\tdoap:name " + quoted(projectName) + " ;\n";

@@ -4,9 +4,9 @@
 # beside its count names a file of the installed vocabularies that Debian does not ship.
 # usage: validate.sh LV2_VALIDATE BUNDLE_DIR
 set -eu
-cd "$2"
+validate=$1 bundle=$2
 status=0
-out=$("$1" ./*.ttl 2>&1) || status=$?
+out=$("$validate" "$bundle"/*.ttl 2>&1) || status=$?
 echo "$out"
 [ "$status" -eq 0 ] || exit 1
 echo "$out" | grep -q '^Found 0 errors among' || exit 1
