@@ -88,20 +88,17 @@ Result<std::shared_ptr<Bundle>> lv2Bundle::Open(const std::string& path) {
   b->world_ = lilv_world_new();
   std::string dirText = dir.lexically_normal().string();
   if (!dirText.ends_with('/')) dirText += '/';
-  LilvNode* bundleURI = lilv_new_file_uri(b->world_, nullptr, dirText.c_str());
-  LilvNode* searchPath = lilv_new_string(b->world_, systemPath);
-  lilv_world_set_option(b->world_, LILV_OPTION_LV2_PATH, searchPath);
-  lilv_node_free(searchPath);
+  const ownedNode bundleURI(lilv_new_file_uri(b->world_, nullptr, dirText.c_str()));
+  lilv_world_set_option(b->world_, LILV_OPTION_LV2_PATH, ownedNode(lilv_new_string(b->world_, systemPath)).get());
   // The bundle first: a bundle of the same plug-ins on the search path is then the one left out.
-  lilv_world_load_bundle(b->world_, bundleURI);
+  lilv_world_load_bundle(b->world_, bundleURI.get());
   lilv_world_load_all(b->world_);
 
   const LilvPlugins* all = lilv_world_get_all_plugins(b->world_);
   LILV_FOREACH (plugins, i, all) {
     const LilvPlugin* p = lilv_plugins_get(all, i);
-    if (lilv_node_equals(lilv_plugin_get_bundle_uri(p), bundleURI)) b->plugins_.push_back(p);
+    if (lilv_node_equals(lilv_plugin_get_bundle_uri(p), bundleURI.get())) b->plugins_.push_back(p);
   }
-  lilv_node_free(bundleURI);
   if (b->plugins_.empty()) {
     return errors::Fail(errors::New(text::Sprintf("render: %s holds no LV2 plug-ins", path.c_str())));
   }
@@ -137,9 +134,8 @@ const LilvNode* lv2Bundle::Node(const char* uri) const {
 std::vector<std::string> lv2Bundle::Classes() const {
   std::vector<std::string> names;
   for (const LilvPlugin* p : plugins_) {
-    LilvNode* name = lilv_plugin_get_name(p);
-    names.push_back(name ? lv2Text(name) : lv2Text(lilv_plugin_get_uri(p)));
-    lilv_node_free(name);
+    const ownedNode name(lilv_plugin_get_name(p));
+    names.push_back(lv2Text(name ? name.get() : lilv_plugin_get_uri(p)));
   }
   return names;
 }

@@ -69,4 +69,16 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
 // A literal or URI as text, "" for none.
 std::string lv2Text(const LilvNode* node);
 
+// lilv's objects that their taker frees.
+template <typename T, void (*Free)(T*)>
+struct lilvFree {
+  void operator()(T* p) const { Free(p); }
+};
+template <typename T, void (*Free)(T*)>
+using lilvOwned = std::unique_ptr<T, lilvFree<T, Free>>;
+using ownedNode = lilvOwned<LilvNode, lilv_node_free>;
+using ownedNodes = lilvOwned<LilvNodes, lilv_nodes_free>;
+using ownedInstance = lilvOwned<LilvInstance, lilv_instance_free>;
+using ownedState = lilvOwned<LilvState, lilv_state_free>;
+
 }  // namespace nuvrel::render

@@ -22,14 +22,11 @@ Result<std::string> lv2Bundle::Describe() const {
     const LilvPlugin* p = plugins_[i];
     const LilvNode* uri = lilv_plugin_get_uri(p);
     auto value = [&](const char* predicate) {
-      LilvNode* n = lilv_world_get(world_, uri, Node(predicate), nullptr);
-      std::string s = lv2Text(n);
-      lilv_node_free(n);
+      const std::string s = lv2Text(ownedNode(lilv_world_get(world_, uri, Node(predicate), nullptr)).get());
       return s.empty() ? "none" : s;
     };
-    LilvNode* maker = lilv_plugin_get_author_name(p);
-    const std::string makerText = maker ? text::Quote(lv2Text(maker)) : "none";
-    lilv_node_free(maker);
+    const ownedNode maker(lilv_plugin_get_author_name(p));
+    const std::string makerText = maker ? text::Quote(lv2Text(maker.get())) : "none";
     std::string uis;
     if (LilvUIs* all = lilv_plugin_get_uis(p)) {
       LILV_FOREACH (uis, k, all) {
@@ -40,9 +37,8 @@ Result<std::string> lv2Bundle::Describe() const {
       }
       lilv_uis_free(all);
     }
-    LilvNodes* presets = lilv_plugin_get_related(p, Node(LV2_PRESETS__Preset));
-    const size_t presetCount = presets ? lilv_nodes_size(presets) : 0;
-    lilv_nodes_free(presets);
+    const ownedNodes presets(lilv_plugin_get_related(p, Node(LV2_PRESETS__Preset)));
+    const size_t presetCount = presets ? lilv_nodes_size(presets.get()) : 0;
     out += text::Sprintf("plug-in %zu: %s, URI %s, %s, maker %s, minor version %s, micro version %s, %zu presets%s\n", i,
                          text::Quote(Classes()[i]).c_str(), lv2Text(uri).c_str(),
                          lv2Text(lilv_plugin_class_get_label(lilv_plugin_get_class(p))).c_str(), makerText.c_str(),

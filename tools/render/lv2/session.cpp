@@ -27,23 +27,6 @@ constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
 constexpr const char* stateSubject = "urn:nuvrel:render:state";
 constexpr uint32_t stateFlags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
 
-struct nodeFree {
-  void operator()(LilvNode* n) const { lilv_node_free(n); }
-};
-using ownedNode = std::unique_ptr<LilvNode, nodeFree>;
-struct nodesFree {
-  void operator()(LilvNodes* n) const { lilv_nodes_free(n); }
-};
-using ownedNodes = std::unique_ptr<LilvNodes, nodesFree>;
-struct instanceFree {
-  void operator()(LilvInstance* i) const { lilv_instance_free(i); }
-};
-using ownedInstance = std::unique_ptr<LilvInstance, instanceFree>;
-struct stateFree {
-  void operator()(LilvState* s) const { lilv_state_free(s); }
-};
-using ownedState = std::unique_ptr<LilvState, stateFree>;
-
 // The features a plug-in may require of this host.
 const std::set<std::string> offered = {LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options,
                                        LV2_BUF_SIZE__boundedBlockLength, LV2_CORE__hardRTCapable};
@@ -95,7 +78,6 @@ class lv2Plugin final : public Plugin {
  public:
   static Result<std::unique_ptr<Plugin>> Create(std::shared_ptr<const lv2Bundle> bundle, const LilvPlugin* plugin,
                                                 const std::string& name);
-  ~lv2Plugin() override;
   lv2Plugin(const lv2Plugin&) = delete;
   lv2Plugin& operator=(const lv2Plugin&) = delete;
 
@@ -117,6 +99,11 @@ class lv2Plugin final : public Plugin {
   // A setting as the port value it writes; the error adds what an LV2 plug-in offers instead of
   // a VST3 value text.
   Result<Change> resolve(std::string_view name, std::string_view value) const;
+  // The ports as parameters at their defaults; an error for a port the tool cannot connect or a
+  // feature it does not offer.
+  Error readPorts();
+  // The presets by label.
+  void readPresets();
   Result<ownedInstance> instantiate(double rate, const hostFeatures& features) const;
   // lilv's restore of a state, with its port values written to the control ports once all of
   // them are floats of known input control ports.
@@ -148,48 +135,63 @@ Result<std::unique_ptr<Plugin>> lv2Plugin::Create(std::shared_ptr<const lv2Bundl
   p->bundle_ = std::move(bundle);
   p->plugin_ = plugin;
   p->className_ = name;
-  const lv2Bundle& b = *p->bundle_;
+  if (auto err = p->readPorts()) return errors::Fail(err);
+  p->readPresets();
+
+  // The instance that holds what is set before the render; the render's own is made at its rate
+  // and block length and takes this one's state.
+  p->features_ = std::make_unique<hostFeatures>(p->bundle_->URIDs(), 0);
+  auto inst = p->instantiate(48000, *p->features_);
+  if (!inst) return errors::Fail(inst.error());
+  p->instance_ = std::move(*inst);
+  return p;
+}
+
+Error lv2Plugin::readPorts() {
+  const lv2Bundle& b = *bundle_;
   auto fail = [&](const std::string& why) {
-    return errors::Fail(errors::New(text::Sprintf("render: %s: %s", text::Quote(name).c_str(), why.c_str())));
+    return errors::New(text::Sprintf("render: %s: %s", text::Quote(className_).c_str(), why.c_str()));
   };
-  ownedNodes required(lilv_plugin_get_required_features(plugin));
+  ownedNodes required(lilv_plugin_get_required_features(plugin_));
   LILV_FOREACH (nodes, i, required.get()) {
     const std::string f = lv2Text(lilv_nodes_get(required.get(), i));
-    if (!offered.contains(f)) return fail(text::Sprintf("the plug-in requires the host feature <%s>, which the render tool lacks", f.c_str()));
+    if (!offered.contains(f)) {
+      return fail(text::Sprintf("the plug-in requires the host feature <%s>, which the render tool lacks", f.c_str()));
+    }
   }
 
-  const uint32_t count = lilv_plugin_get_num_ports(plugin);
+  const uint32_t count = lilv_plugin_get_num_ports(plugin_);
   std::vector<float> mins(count), maxs(count), defaults(count);
-  lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defaults.data());
-  p->values_.assign(count, 0);
-  auto is = [&](const LilvPort* port, const char* uri) { return lilv_port_is_a(plugin, port, b.Node(uri)); };
+  lilv_plugin_get_port_ranges_float(plugin_, mins.data(), maxs.data(), defaults.data());
+  values_.assign(count, 0);
+  auto is = [&](const LilvPort* port, const char* uri) { return lilv_port_is_a(plugin_, port, b.Node(uri)); };
   for (uint32_t i = 0; i < count; ++i) {
-    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
-    const std::string symbol = lv2Text(lilv_port_get_symbol(plugin, port));
-    p->bySymbol_[symbol] = i;
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
+    const std::string symbol = lv2Text(lilv_port_get_symbol(plugin_, port));
+    bySymbol_[symbol] = i;
     const bool input = is(port, LV2_CORE__InputPort);
     if (is(port, LV2_CORE__AudioPort)) {
-      p->ports_.push_back(input ? portKind::audioIn : portKind::audioOut);
+      ports_.push_back(input ? portKind::audioIn : portKind::audioOut);
       continue;
     }
     if (!is(port, LV2_CORE__ControlPort)) {
-      if (!lilv_port_has_property(plugin, port, b.Node(LV2_CORE__connectionOptional))) {
+      if (!lilv_port_has_property(plugin_, port, b.Node(LV2_CORE__connectionOptional))) {
         return fail(text::Sprintf("port %s is neither audio nor control; the render tool plays only those",
                                   text::Quote(symbol).c_str()));
       }
-      p->ports_.push_back(portKind::optional);
+      ports_.push_back(portKind::optional);
       continue;
     }
-    p->ports_.push_back(input ? portKind::controlIn : portKind::controlOut);
+    ports_.push_back(input ? portKind::controlIn : portKind::controlOut);
     if (!input) continue;
     const float def = std::isnan(defaults[i]) ? (std::isnan(mins[i]) ? 0 : mins[i]) : defaults[i];
-    p->values_[i] = def;
-    ownedNode portName(lilv_port_get_name(plugin, port));
-    ownedNode unit(lilv_port_get(plugin, port, b.Node(LV2_UNITS__unit)));
+    values_[i] = def;
+    ownedNode portName(lilv_port_get_name(plugin_, port));
+    ownedNode unit(lilv_port_get(plugin_, port, b.Node(LV2_UNITS__unit)));
     ownedNode unitSymbol(unit ? lilv_world_get(b.World(), unit.get(), b.Node(LV2_UNITS__symbol), nullptr) : nullptr);
     control c;
-    c.logarithmic = lilv_port_has_property(plugin, port, b.Node(LV2_PORT_PROPS__logarithmic));
-    if (LilvScalePoints* points = lilv_port_get_scale_points(plugin, port)) {
+    c.logarithmic = lilv_port_has_property(plugin_, port, b.Node(LV2_PORT_PROPS__logarithmic));
+    if (LilvScalePoints* points = lilv_port_get_scale_points(plugin_, port)) {
       LILV_FOREACH (scale_points, k, points) {
         const LilvScalePoint* sp = lilv_scale_points_get(points, k);
         c.scalePoints.emplace_back(lv2Text(lilv_scale_point_get_label(sp)),
@@ -204,33 +206,27 @@ Result<std::unique_ptr<Plugin>> lv2Plugin::Create(std::shared_ptr<const lv2Bundl
     prm.units = unitSymbol ? lv2Text(unitSymbol.get()) : "";
     prm.min = std::isnan(mins[i]) ? def : mins[i];
     prm.max = std::isnan(maxs[i]) ? def : maxs[i];
-    if (lilv_port_has_property(plugin, port, b.Node(LV2_CORE__toggled))) prm.steps = 1;
-    else if (lilv_port_has_property(plugin, port, b.Node(LV2_CORE__integer))) prm.steps = int32_t(prm.max - prm.min);
-    p->parameters_.push_back(std::move(prm));
-    p->controlInfo_[i] = std::move(c);
+    if (lilv_port_has_property(plugin_, port, b.Node(LV2_CORE__toggled))) prm.steps = 1;
+    else if (lilv_port_has_property(plugin_, port, b.Node(LV2_CORE__integer))) prm.steps = int32_t(prm.max - prm.min);
+    parameters_.push_back(std::move(prm));
+    controlInfo_[i] = std::move(c);
   }
-  for (auto& prm : p->parameters_) prm.defaultNormalized = p->Value(prm.id);
+  for (auto& prm : parameters_) prm.defaultNormalized = Value(prm.id);
+  return {};
+}
 
-  ownedNodes presets(lilv_plugin_get_related(plugin, b.Node(LV2_PRESETS__Preset)));
+void lv2Plugin::readPresets() {
+  const lv2Bundle& b = *bundle_;
+  ownedNodes presets(lilv_plugin_get_related(plugin_, b.Node(LV2_PRESETS__Preset)));
   LILV_FOREACH (nodes, i, presets.get()) {
     const LilvNode* preset = lilv_nodes_get(presets.get(), i);
     lilv_world_load_resource(b.World(), preset);
     ownedNode label(lilv_world_get(b.World(), preset, b.Node(rdfsLabel), nullptr));
-    p->presets_.emplace_back(label ? lv2Text(label.get()) : lv2Text(preset), lv2Text(preset));
+    presets_.emplace_back(label ? lv2Text(label.get()) : lv2Text(preset), lv2Text(preset));
   }
   // Hosts list presets by label; the bundle gives them no other order.
-  std::sort(p->presets_.begin(), p->presets_.end());
-
-  // The instance that holds what is set before the render; the render's own is made at its rate
-  // and block length and takes this one's state.
-  p->features_ = std::make_unique<hostFeatures>(b.URIDs(), 0);
-  auto inst = p->instantiate(48000, *p->features_);
-  if (!inst) return errors::Fail(inst.error());
-  p->instance_ = std::move(*inst);
-  return p;
+  std::sort(presets_.begin(), presets_.end());
 }
-
-lv2Plugin::~lv2Plugin() { instance_.reset(); }
 
 Result<ownedInstance> lv2Plugin::instantiate(double rate, const hostFeatures& features) const {
   ownedInstance i(lilv_plugin_instantiate(plugin_, rate, features.Get()));
@@ -438,15 +434,15 @@ Result<Audio> lv2Plugin::Render(const Audio& input, const RenderOptions& options
   }
   lilv_instance_activate(inst);
   const size_t block = static_cast<size_t>(options.blockSize);
-  size_t next_ = 0;
+  size_t due = 0;  // the first change not yet written
   for (size_t start = 0; start < frames; start += block) {
     const size_t end = std::min(frames, start + block);
     // Cut at each change, as hosts cut their runs at automation points.
     for (size_t pos = start; pos < end;) {
-      for (; next_ < changes->size() && (*changes)[next_].sample <= pos; ++next_) {
-        values_[(*changes)[next_].id] = static_cast<float>((*changes)[next_].value);
+      for (; due < changes->size() && (*changes)[due].sample <= pos; ++due) {
+        values_[(*changes)[due].id] = static_cast<float>((*changes)[due].value);
       }
-      const size_t stop = next_ < changes->size() ? std::min(end, (*changes)[next_].sample) : end;
+      const size_t stop = due < changes->size() ? std::min(end, (*changes)[due].sample) : end;
       for (size_t k = 0; k < ins.size(); ++k) {
         const auto& channel = input.channels[std::min(k, input.channels.size() - 1)];
         lilv_instance_connect_port(inst, ins[k], const_cast<float*>(channel.data() + pos));
