@@ -1,11 +1,14 @@
 // demo: shows an installed bundle from the outside. It prints the factory and its classes, proves
 // that each class's state survives a save and restore into a fresh instance, and renders a
-// generated phrase through each class with a setting typical of it into demo/. Then it paints
-// the editors and a chart of the crossover into demo/ as well, with the effect's own code (no
-// host or X server needed).
+// generated phrase through each class with a setting typical of it into demo/. Bundles of other
+// formats given after it render the same phrase with the same settings and say whether each
+// class sounds the same, bit for bit. Then it paints the editors and a chart of the crossover
+// into demo/ as well, with the effect's own code (no host or X server needed).
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,16 +134,51 @@ int pictures(const std::vector<Look>& all) {
   return 0;
 }
 
+// The first frame at which two renders differ in any bit, or none.
+std::optional<size_t> firstDifference(const render::Audio& a, const render::Audio& b) {
+  if (a.channels.size() != b.channels.size() || a.Frames() != b.Frames()) return 0;
+  for (size_t n = 0; n < a.Frames(); ++n) {
+    for (size_t c = 0; c < a.channels.size(); ++c) {
+      if (std::memcmp(&a.channels[c][n], &b.channels[c][n], sizeof(float)) != 0) return n;
+    }
+  }
+  return std::nullopt;
+}
+
+// A look through one bundle: configured, its state round trip checked, rendered.
+render::Result<render::Audio> renderLook(const render::Bundle& bundle, const Look& look, const render::Audio& phrase,
+                                         size_t* stateBytes, size_t* parameters) {
+  auto plugin = configured(bundle, look);
+  if (!plugin) return errors::Fail(plugin.error());
+  auto saved = (*plugin)->SaveState();
+  if (!saved) return errors::Fail(saved.error());
+  if (auto err = render::StateRoundTrip(bundle, **plugin)) return errors::Fail(err);
+  *stateBytes = saved->size();
+  *parameters = (*plugin)->Parameters().size();
+  render::RenderOptions options;
+  options.rate = demoRate;
+  options.blockSize = demoBlock;
+  options.automation = look.automation;
+  return (*plugin)->Render(phrase, options);
+}
+
 int run(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: demo BUNDLE\n(writes demo/<class>.wav in the current directory)\n");
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: demo BUNDLE [OTHER_BUNDLE ...]\n(writes demo/<class>.wav in the current directory; each other "
+                 "bundle, of another format, renders the same and is compared)\n");
     return 2;
   }
-  auto bundle = render::Bundle::Open(argv[1]);
-  if (!bundle) return fail(bundle.error().Text());
-  auto factory = (*bundle)->Describe();
-  if (!factory) return fail(factory.error().Text());
-  std::printf("%s: %s", argv[1], factory->c_str());
+  std::vector<std::shared_ptr<render::Bundle>> bundles;
+  for (int i = 1; i < argc; ++i) {
+    auto bundle = render::Bundle::Open(argv[i]);
+    if (!bundle) return fail(bundle.error().Text());
+    auto factory = (*bundle)->Describe();
+    if (!factory) return fail(factory.error().Text());
+    std::printf("%s: %s", argv[i], factory->c_str());
+    bundles.push_back(*bundle);
+  }
+  const render::Bundle& first = *bundles.front();
 
   std::error_code ec;
   std::filesystem::create_directories("demo", ec);
@@ -152,28 +190,39 @@ int run(int argc, char** argv) {
               text::FormatFloat(demoRate).c_str(), in.peakDb, in.rmsDb);
 
   const std::vector<Look> all = looks();
+  int differing = 0;
   for (const auto& look : all) {
-    auto plugin = configured(**bundle, look);
-    if (!plugin) return fail(plugin.error().Text());
-    auto saved = (*plugin)->SaveState();
-    if (!saved) return fail(saved.error().Text());
-    if (auto err = render::StateRoundTrip(**bundle, **plugin)) return fail(err.Text());
-    std::printf("%s: state round trip matched (%zu bytes, %zu parameters)\n", text::Quote(look.className).c_str(),
-                saved->size(), (*plugin)->Parameters().size());
-
-    render::RenderOptions options;
-    options.rate = demoRate;
-    options.blockSize = demoBlock;
-    options.automation = look.automation;
-    auto out = (*plugin)->Render(phrase, options);
+    const std::string cls = text::Quote(look.className);
+    size_t stateBytes = 0, parameters = 0;
+    auto out = renderLook(first, look, phrase, &stateBytes, &parameters);
     if (!out) return fail(out.error().Text());
+    std::printf("%s: state round trip matched (%zu bytes, %zu parameters)\n", cls.c_str(), stateBytes, parameters);
     const std::string path = "demo/" + slug(look.className) + ".wav";
     if (auto err = render::WriteAudio(path, *out)) return fail(err.Text());
     const auto level = render::Measure(*out);
-    std::printf("%s: peak %.1f dBFS, RMS %.1f dBFS (%s: %s)\n", path.c_str(), level.peakDb, level.rmsDb,
-                text::Quote(look.className).c_str(), describe(look).c_str());
+    std::printf("%s: peak %.1f dBFS, RMS %.1f dBFS (%s: %s)\n", path.c_str(), level.peakDb, level.rmsDb, cls.c_str(),
+                describe(look).c_str());
+
+    for (size_t b = 1; b < bundles.size(); ++b) {
+      const render::Bundle& other = *bundles[b];
+      auto again = renderLook(other, look, phrase, &stateBytes, &parameters);
+      if (!again) return fail(again.error().Text());
+      const std::string through = text::Sprintf("%s through %s (%s)", cls.c_str(), other.Path().c_str(),
+                                                std::string(other.FormatName()).c_str());
+      const std::string firstFormat(first.FormatName());
+      if (auto at = firstDifference(*again, *out)) {
+        ++differing;
+        std::printf("%s: state round trip matched; the render differs from the %s render from frame %zu\n",
+                    through.c_str(), firstFormat.c_str(), *at);
+      } else {
+        std::printf("%s: state round trip matched (%zu bytes); the render equals the %s render bit for bit\n",
+                    through.c_str(), stateBytes, firstFormat.c_str());
+      }
+    }
   }
-  return pictures(all);
+  if (int err = pictures(all)) return err;
+  if (differing) return fail(text::Sprintf("%d renders differ between the formats", differing));
+  return 0;
 }
 
 }  // namespace

@@ -12,10 +12,11 @@ std::string DescribeClass(Plugin& plugin) {
                          text::FormatFloat(p.max).c_str(), unit.c_str(), plugin.ValueText(p.id).c_str());
   }
   const auto programs = plugin.Programs();
+  const std::string kind(plugin.ProgramsName());
   if (programs.empty()) {
-    out += "  no factory programs\n";
+    out += "  no factory " + kind + "\n";
   } else {
-    out += "  programs:";
+    out += "  " + kind + ":";
     for (size_t i = 0; i < programs.size(); ++i) out += (i ? ", " : " ") + text::Quote(programs[i]);
     out += "\n";
   }

@@ -2,7 +2,8 @@
 // Offline rendering through a plug-in bundle, whatever its format: opens the bundle, creates one
 // instance of a class, sets parameters and programs by name, and runs audio through it in fixed
 // blocks with sample-accurate automation. Each format implements Bundle and Plugin in a library
-// of its own (tools/render/vst3/). Shared by the render and demo tools and their tests.
+// of its own (tools/render/vst3/, tools/render/lv2/). Shared by the render and demo tools and
+// their tests.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,7 +55,7 @@ std::string QuotedList(const std::vector<std::string>& names);
 // Settings and automation
 
 // "Name=Value": the name as the plug-in titles it, the value a plain number or a value text
-// (a program name for the program parameter, for example).
+// (a program name for a VST3 program parameter, for example).
 struct Setting {
   std::string parameter;
   std::string value;
@@ -92,6 +93,9 @@ struct Parameter {
   double defaultNormalized = 0;
 };
 
+// A plain number within the parameter's range; an error that says the range otherwise.
+Error CheckRange(const Parameter& p, double plain);
+
 // By title, then by short title, then either ignoring letter case. The error lists the titles;
 // the "render: " prefix is left to the caller.
 Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::string_view className,
@@ -112,6 +116,23 @@ struct RenderOptions {
   Progress progress;  // optional
 };
 
+// What every format refuses before it starts: a block size outside 1..2^20, an input that is
+// neither mono nor stereo.
+Error CheckRenderInput(const Audio& input, const RenderOptions& options);
+
+// A parameter's value at a sample of the render.
+struct Change {
+  size_t sample = 0;
+  uint32_t id = 0;
+  double value = 0;  // as the format hands it to the plug-in: normalized, or plain
+};
+// A setting's parameter and value as the format hands it over, at sample 0; an error without the
+// "render: " prefix.
+using Resolver = std::function<Result<Change>(std::string_view parameter, std::string_view value)>;
+// The automation's points as changes in sample order, each on the sample round(seconds * rate);
+// points at or past the end of `frames` are left out. An error names the point's line.
+Result<std::vector<Change>> AutomationChanges(const RenderOptions& options, size_t frames, const Resolver& resolve);
+
 // One initialized instance of a class, as a host of the bundle's format drives it. It renders
 // once: a second render would start from the filter history the first one left behind.
 class Plugin {
@@ -123,18 +144,25 @@ class Plugin {
   // By title, then by short title, then either ignoring letter case; the "render: " prefix is
   // left to the caller, which adds its own context.
   Result<Parameter> Find(std::string_view name) const { return FindParameter(Parameters(), ClassName(), name); }
-  // A plain number (checked against the range) or a value text, as the host would set it.
+  // A plain number (checked against the range) or a value text, as the host would set it (LV2
+  // ports take plain numbers alone, or the labels of their scale points).
   virtual Error Set(std::string_view name, std::string_view value) = 0;
   Error Set(const Setting& s) { return Set(s.parameter, s.value); }
-  // The normalized value.
+  // The normalized value (LV2: where the range puts the port's value, on a logarithmic scale for
+  // a logarithmic port).
   virtual double Value(uint32_t id) const = 0;
-  // The text the plug-in shows for a parameter's current value.
+  // The text the plug-in shows for a parameter's current value (LV2: the plain number).
   virtual std::string ValueText(uint32_t id) = 0;
 
-  // The factory program names; empty for a class without programs.
+  // What the format calls its factory programs, for messages: "programs", "presets".
+  virtual std::string_view ProgramsName() const = 0;
+  // The factory program names (LV2: the presets' labels, in their order); empty for a class
+  // without programs.
   virtual std::vector<std::string> Programs() const = 0;
   virtual Error SelectProgram(std::string_view name) = 0;
 
+  // The format's own state: the VST3 component's stream; LV2's state with every control port's
+  // value, as the Turtle text hosts keep.
   virtual Result<std::vector<uint8_t>> SaveState() = 0;
   virtual Error LoadState(const std::vector<uint8_t>& bytes) = 0;
 
@@ -151,9 +179,11 @@ class Bundle {
   virtual ~Bundle() = default;
 
   virtual const std::string& Path() const = 0;
+  // For messages: "VST3".
+  virtual std::string_view FormatName() const = 0;
   // The names of the effect classes, in the bundle's order.
   virtual std::vector<std::string> Classes() const = 0;
-  // The factory information and every class with its class ID, one line each.
+  // The factory information (or the bundle's) and every class with its ID, one line each.
   virtual Result<std::string> Describe() const = 0;
   // An instance of the class named; the error lists the classes. The instance keeps the bundle
   // open.

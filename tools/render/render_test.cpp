@@ -264,7 +264,7 @@ TEST_F(BundleTest, OpenErrors) {
   auto unknown = Bundle::Open(odd);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().Text(),
-            "render: " + odd + " is not a plug-in bundle of a known type (use .vst3 or .so for VST3)");
+            "render: " + odd + " is not a plug-in bundle of a known type (use .vst3 or .so for VST3, .lv2 for LV2)");
   std::filesystem::remove_all(odd);
   auto slashed = Bundle::Open(bundle_->Path() + "/");
   ASSERT_TRUE(slashed) << slashed.error().Text();

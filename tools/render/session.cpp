@@ -84,17 +84,20 @@ Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::s
                                                 text::Quote(className).c_str(), QuotedList(titles).c_str())));
 }
 
+Error CheckRange(const Parameter& p, double plain) {
+  const double lo = std::min(p.min, p.max);
+  const double hi = std::max(p.min, p.max);
+  if (plain >= lo && plain <= hi) return {};
+  return errors::New(text::Sprintf("%s value %s is outside %s..%s", text::Quote(p.title).c_str(),
+                                   text::FormatFloat(plain).c_str(), text::FormatFloat(lo).c_str(),
+                                   text::FormatFloat(hi).c_str()));
+}
+
 Result<double> NormalizedValue(const Parameter& p, std::string_view value, const std::function<double(double)>& toNormalized,
                                const std::function<std::optional<double>(std::string_view)>& parseText) {
   double plain = 0;
   if (ParseNumber(value, plain)) {
-    const double lo = std::min(p.min, p.max);
-    const double hi = std::max(p.min, p.max);
-    if (plain < lo || plain > hi) {
-      return errors::Fail(errors::New(text::Sprintf("%s value %s is outside %s..%s", text::Quote(p.title).c_str(),
-                                                    text::FormatFloat(plain).c_str(), text::FormatFloat(lo).c_str(),
-                                                    text::FormatFloat(hi).c_str())));
-    }
+    if (auto err = CheckRange(p, plain)) return errors::Fail(err);
     const double n = toNormalized(plain);
     if (!std::isfinite(n)) {
       return errors::Fail(errors::New(text::Sprintf("%s value %s has no normalized value",
@@ -109,6 +112,35 @@ Result<double> NormalizedValue(const Parameter& p, std::string_view value, const
                                                   text::FormatFloat(p.min).c_str(), text::FormatFloat(p.max).c_str())));
   }
   return *n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+Error CheckRenderInput(const Audio& input, const RenderOptions& options) {
+  if (options.blockSize < 1 || options.blockSize > (1 << 20)) {
+    return errors::New(text::Sprintf("render: block size %d is outside 1..%d", options.blockSize, 1 << 20));
+  }
+  if (input.channels.size() != 1 && input.channels.size() != 2) {
+    return errors::New(text::Sprintf("render: the input has %d channels; only mono and stereo are played",
+                                     static_cast<int>(input.channels.size())));
+  }
+  return {};
+}
+
+Result<std::vector<Change>> AutomationChanges(const RenderOptions& options, size_t frames, const Resolver& resolve) {
+  std::vector<Change> changes;
+  for (const auto& pt : options.automation) {
+    auto c = resolve(pt.parameter, pt.value);
+    if (!c) return errors::Fail(errors::Wrap(text::Sprintf("render: automation line %d", pt.line), c.error()));
+    const double at = std::round(pt.seconds * options.rate);
+    // Changes at or past the end have nothing left to act on.
+    if (!(at >= 0 && at < static_cast<double>(frames))) continue;
+    c->sample = static_cast<size_t>(at);
+    changes.push_back(*c);
+  }
+  // The points come ordered by time, so the changes are ordered by sample.
+  return changes;
 }
 
 // ---------------------------------------------------------------------------------------------

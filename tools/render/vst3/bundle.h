@@ -18,6 +18,7 @@ class vst3Bundle final : public Bundle, public std::enable_shared_from_this<vst3
   static Result<std::shared_ptr<Bundle>> Open(const std::string& path);
 
   const std::string& Path() const override { return path_; }
+  std::string_view FormatName() const override { return "VST3"; }
   std::vector<std::string> Classes() const override;
   Result<std::string> Describe() const override;
 

@@ -29,6 +29,7 @@ class vst3Plugin final : public Plugin {
   Error Set(std::string_view name, std::string_view value) override;
   double Value(uint32_t id) const override;
   std::string ValueText(uint32_t id) override;
+  std::string_view ProgramsName() const override { return "programs"; }
   std::vector<std::string> Programs() const override;
   Error SelectProgram(std::string_view name) override;
   Result<std::vector<uint8_t>> SaveState() override;
@@ -231,34 +232,20 @@ Error vst3Plugin::LoadState(const std::vector<uint8_t>& bytes) {
 Result<Audio> vst3Plugin::Render(const Audio& input, const RenderOptions& options) {
   const std::string cls = text::Quote(className_);
   if (rendered_) return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", cls.c_str())));
-  if (options.blockSize < 1 || options.blockSize > (1 << 20)) {
-    return errors::Fail(errors::New(text::Sprintf("render: block size %d is outside 1..%d", options.blockSize, 1 << 20)));
-  }
-  if (input.channels.size() != 1 && input.channels.size() != 2) {
-    return errors::Fail(errors::New(text::Sprintf("render: the input has %d channels; only mono and stereo are played",
-                                                  static_cast<int>(input.channels.size()))));
-  }
+  if (auto err = CheckRenderInput(input, options)) return errors::Fail(err);
 
-  struct Change {
-    size_t sample;
-    sv::ParamID id;
-    double value;
-  };
   const size_t frames = input.Frames();
+  auto automated = AutomationChanges(options, frames, [&](std::string_view name, std::string_view value) -> Result<Change> {
+    auto p = Find(name);
+    if (!p) return errors::Fail(p.error());
+    auto n = normalized(*p, value);
+    if (!n) return errors::Fail(n.error());
+    return Change{0, p->id, *n};
+  });
+  if (!automated) return errors::Fail(automated.error());
   std::vector<Change> changes;
   for (const auto& [id, value] : processorSettings_) changes.push_back({0, id, value});
-  for (const auto& pt : options.automation) {
-    const auto ctx = text::Sprintf("render: automation line %d", pt.line);
-    auto p = Find(pt.parameter);
-    if (!p) return errors::Fail(errors::Wrap(ctx, p.error()));
-    auto n = normalized(*p, pt.value);
-    if (!n) return errors::Fail(errors::Wrap(ctx, n.error()));
-    const double at = std::round(pt.seconds * options.rate);
-    // Changes at or past the end have nothing left to act on.
-    if (!(at >= 0 && at < static_cast<double>(frames))) continue;
-    changes.push_back({static_cast<size_t>(at), p->id, *n});
-  }
-  // The points come ordered by time, so the changes are ordered by sample.
+  changes.insert(changes.end(), automated->begin(), automated->end());
 
   rendered_ = true;
   sv::ProcessSetup setup{sv::kOffline, sv::kSample32, options.blockSize, options.rate};

@@ -1,0 +1,143 @@
+#include <dlfcn.h>
+#include <lv2/core/lv2.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "framework/text/text.h"
+#include "tools/render/lv2/bundle.h"
+
+namespace nuvrel::render {
+
+namespace {
+
+// lilv's own search path without the user's folder: the system's vocabularies (for the plug-in
+// classes and units), and no other build of the bundle's plug-ins.
+constexpr const char* systemPath = "/usr/lib/x86_64-linux-gnu/lv2:/usr/lib/lv2:/usr/local/lib/lv2";
+
+// The URIs of the descriptors of a plug-in binary, in its order; none when it does not load.
+std::vector<std::string> descriptorOrder(const std::string& library) {
+  std::vector<std::string> uris;
+  void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return uris;
+  if (auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(lib, "lv2_descriptor"))) {
+    for (uint32_t i = 0; const LV2_Descriptor* d = entry(i); ++i) uris.emplace_back(d->URI ? d->URI : "");
+  }
+  dlclose(lib);
+  return uris;
+}
+
+std::string libraryPath(const LilvPlugin* plugin) {
+  const LilvNode* uri = lilv_plugin_get_library_uri(plugin);
+  if (!uri) return "";
+  char* path = lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr);
+  std::string out = path ? path : "";
+  lilv_free(path);
+  return out;
+}
+
+}  // namespace
+
+std::string lv2Text(const LilvNode* node) {
+  if (!node) return "";
+  const char* s = lilv_node_as_string(node);
+  return s ? s : "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// URIDs
+
+lv2URIDs::lv2URIDs() {
+  map_ = {this, [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<lv2URIDs*>(h)->Map(uri); }};
+  unmap_ = {this, [](LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<const lv2URIDs*>(h)->Unmap(id); }};
+}
+
+LV2_URID lv2URIDs::Map(const char* uri) {
+  if (!uri) return 0;
+  auto [it, fresh] = ids_.try_emplace(uri, LV2_URID(names_.size() + 1));
+  if (fresh) names_.push_back(uri);
+  return it->second;
+}
+
+const char* lv2URIDs::Unmap(LV2_URID id) const {
+  return id >= 1 && id <= names_.size() ? names_[id - 1].c_str() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bundle
+
+namespace {
+
+// Known from the program's start; nothing refers to this, hence the whole-archive link.
+[[maybe_unused]] const bool added = AddFormat({"LV2", {".lv2"}, &lv2Bundle::Open});
+
+}  // namespace
+
+Result<std::shared_ptr<Bundle>> lv2Bundle::Open(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path dir = fs::absolute(path, ec);
+  const std::string manifest = (dir / "manifest.ttl").string();
+  if (ec || !fs::is_directory(dir, ec) || !fs::exists(manifest, ec)) {
+    return errors::Fail(errors::New(
+        text::Sprintf("render: %s is not an LV2 bundle: %s is missing", path.c_str(), manifest.c_str())));
+  }
+  std::shared_ptr<lv2Bundle> b(new lv2Bundle());
+  b->path_ = path;
+  b->world_ = lilv_world_new();
+  std::string dirText = dir.lexically_normal().string();
+  if (!dirText.ends_with('/')) dirText += '/';
+  const ownedNode bundleURI(lilv_new_file_uri(b->world_, nullptr, dirText.c_str()));
+  lilv_world_set_option(b->world_, LILV_OPTION_LV2_PATH, ownedNode(lilv_new_string(b->world_, systemPath)).get());
+  // The bundle first: a bundle of the same plug-ins on the search path is then the one left out.
+  lilv_world_load_bundle(b->world_, bundleURI.get());
+  lilv_world_load_all(b->world_);
+
+  const LilvPlugins* all = lilv_world_get_all_plugins(b->world_);
+  LILV_FOREACH (plugins, i, all) {
+    const LilvPlugin* p = lilv_plugins_get(all, i);
+    if (lilv_node_equals(lilv_plugin_get_bundle_uri(p), bundleURI.get())) b->plugins_.push_back(p);
+  }
+  if (b->plugins_.empty()) {
+    return errors::Fail(errors::New(text::Sprintf("render: %s holds no LV2 plug-ins", path.c_str())));
+  }
+  // The binary's order, as a VST3 factory lists its classes: a bundle's first plug-in is the one
+  // its binary offers first.
+  std::set<std::string> libraries;
+  std::map<std::string, size_t> rank;
+  for (const LilvPlugin* p : b->plugins_) {
+    const std::string lib = libraryPath(p);
+    if (!libraries.insert(lib).second) continue;
+    for (const std::string& uri : descriptorOrder(lib)) rank.try_emplace(uri, rank.size());
+  }
+  auto rankOf = [&](const LilvPlugin* p) {
+    auto it = rank.find(lv2Text(lilv_plugin_get_uri(p)));
+    return it == rank.end() ? rank.size() + 1 : it->second;
+  };
+  std::stable_sort(b->plugins_.begin(), b->plugins_.end(),
+                   [&](const LilvPlugin* x, const LilvPlugin* y) { return rankOf(x) < rankOf(y); });
+  return b;
+}
+
+lv2Bundle::~lv2Bundle() {
+  for (auto& [uri, n] : nodes_) lilv_node_free(n);
+  if (world_) lilv_world_free(world_);
+}
+
+const LilvNode* lv2Bundle::Node(const char* uri) const {
+  auto [it, fresh] = nodes_.try_emplace(uri, nullptr);
+  if (fresh) it->second = lilv_new_uri(world_, uri);
+  return it->second;
+}
+
+std::vector<std::string> lv2Bundle::Classes() const {
+  std::vector<std::string> names;
+  for (const LilvPlugin* p : plugins_) {
+    const ownedNode name(lilv_plugin_get_name(p));
+    names.push_back(lv2Text(name ? name.get() : lilv_plugin_get_uri(p)));
+  }
+  return names;
+}
+
+}  // namespace nuvrel::render

@@ -1,0 +1,84 @@
+#pragma once
+// The render tools' bundle and plug-in for LV2, through Debian's lilv: the bundle's plug-ins read
+// from its Turtle in a world of their own (the system's vocabularies beside it, never the plug-ins
+// installed in ~/.lv2, which may be another build of the same URIs), each plug-in one instance
+// whose control ports hold plain values, run as a host runs it. The format adds itself for ".lv2"
+// bundles.
+#include <lilv/lilv.h>
+#include <lv2/urid/urid.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/render/render.h"
+
+namespace nuvrel::render {
+
+// A host's URID map and unmap; every URI keeps its number. [main thread]
+class lv2URIDs {
+ public:
+  lv2URIDs();
+  lv2URIDs(const lv2URIDs&) = delete;
+  lv2URIDs& operator=(const lv2URIDs&) = delete;
+  LV2_URID Map(const char* uri);
+  const char* Unmap(LV2_URID urid) const;
+  LV2_URID_Map* MapFeature() { return &map_; }
+  LV2_URID_Unmap* UnmapFeature() { return &unmap_; }
+
+ private:
+  std::map<std::string, LV2_URID> ids_;
+  std::vector<std::string> names_;
+  LV2_URID_Map map_;
+  LV2_URID_Unmap unmap_;
+};
+
+class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bundle> {
+ public:
+  // path is the .lv2 bundle directory.
+  static Result<std::shared_ptr<Bundle>> Open(const std::string& path);
+  ~lv2Bundle() override;
+  lv2Bundle(const lv2Bundle&) = delete;
+  lv2Bundle& operator=(const lv2Bundle&) = delete;
+
+  const std::string& Path() const override { return path_; }
+  std::string_view FormatName() const override { return "LV2"; }
+  // The doap:name of each plug-in of the bundle, in the order of their URIs.
+  std::vector<std::string> Classes() const override;
+  Result<std::string> Describe() const override;
+
+  LilvWorld* World() const { return world_; }
+  lv2URIDs& URIDs() const { return *ids_; }
+  // A node the bundle keeps for lookups.
+  const LilvNode* Node(const char* uri) const;
+  // The bundle's plug-ins (not the system's), in the order of their URIs.
+  const std::vector<const LilvPlugin*>& Plugins() const { return plugins_; }
+
+ private:
+  lv2Bundle() = default;
+  Result<std::unique_ptr<Plugin>> create(std::string_view className) const override;
+
+  std::string path_;
+  LilvWorld* world_ = nullptr;
+  std::unique_ptr<lv2URIDs> ids_ = std::make_unique<lv2URIDs>();
+  mutable std::map<std::string, LilvNode*> nodes_;
+  std::vector<const LilvPlugin*> plugins_;
+};
+
+// A literal or URI as text, "" for none.
+std::string lv2Text(const LilvNode* node);
+
+// lilv's objects that their taker frees.
+template <typename T, void (*Free)(T*)>
+struct lilvFree {
+  void operator()(T* p) const { Free(p); }
+};
+template <typename T, void (*Free)(T*)>
+using lilvOwned = std::unique_ptr<T, lilvFree<T, Free>>;
+using ownedNode = lilvOwned<LilvNode, lilv_node_free>;
+using ownedNodes = lilvOwned<LilvNodes, lilv_nodes_free>;
+using ownedInstance = lilvOwned<LilvInstance, lilv_instance_free>;
+using ownedState = lilvOwned<LilvState, lilv_state_free>;
+
+}  // namespace nuvrel::render
