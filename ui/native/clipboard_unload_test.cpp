@@ -24,7 +24,13 @@ void copyThenUnload() {
   if (copy == nullptr || !copy("unloaded")) _exit(5);
   if (nuvrel::xvfb::SelectionOwner((*h)->Conn(), "CLIPBOARD") == XCB_NONE) _exit(6);
   dlclose(lib);
-  const bool released = nuvrel::xvfb::SelectionOwner((*h)->Conn(), "CLIPBOARD") == XCB_NONE;
+  // The server lets the selection go when it notices the owner's connection closed, which it may
+  // do after answering a request another client sent meanwhile.
+  bool released = false;
+  for (int tries = 0; tries < 200 && !released; ++tries) {
+    released = nuvrel::xvfb::SelectionOwner((*h)->Conn(), "CLIPBOARD") == XCB_NONE;
+    if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   // Wake any owner thread that is still there.
   (*s)->Stop();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
