@@ -21,7 +21,6 @@ const Error ErrInvalidStepCount = errors::New("invalid step count");
 
 // The audio thread reads and writes these; a hidden lock there would be a priority hazard.
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
-static_assert(std::atomic<double>::is_always_lock_free);
 
 namespace {
 

@@ -13,8 +13,8 @@ Instance::Block::Block(Instance& in, int32_t numSamples, PointReader read) : in_
   in_.inProcess.fetch_add(1, std::memory_order_seq_cst);
   processing_ = in_.processing.load(std::memory_order_seq_cst);
   if (!processing_) return;
+  // Never null: the instance publishes a context at construction and at every setup.
   ctx_ = in_.processCtx.load(std::memory_order_seq_cst);
-  if (!ctx_) return;
   process::Context& ctx = *ctx_;
   ctx.SampleRate = in_.SampleRate();
   ctx.ResetParameterChanges();

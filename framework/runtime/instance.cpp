@@ -13,11 +13,9 @@
 
 namespace nuvrel::runtime {
 
-const Error ErrNoProcessConfig = errors::New("process: processing not set up");
-
 namespace {
 
-const Error errNoProcessor = errors::New("component has no processor");
+const Error errNoProcessor = errors::New("instance without a processor");
 
 // One empty view per audio bus of a direction; returns the direction's channel total.
 int32_t busBufferViews(const bus::Configuration& c, int32_t direction, std::vector<process::BusBuffers>& views) {
@@ -46,6 +44,8 @@ state::Manager managerFor(plugin::Processor& p) {
 }  // namespace
 
 errors::Result<std::unique_ptr<Instance>> Instance::New(std::unique_ptr<plugin::Processor> p) {
+  // Refused here once, so that nothing after needs to ask.
+  if (!p) return errors::Fail(errNoProcessor);
   auto* provider = dynamic_cast<plugin::FactoryProgramProvider*>(p.get());
   auto in = std::make_unique<Instance>(std::move(p));
   if (provider) {
@@ -68,7 +68,7 @@ Instance::~Instance() = default;
 void Instance::SetNotices(HostNotices* n) {
   notices = n;
   if (programs) {
-    programs->announceMoved = [n] { n->ValuesChanged(); };
+    programs->notices = n;
     if (auto* names = dynamic_cast<plugin::ProgramListChangeProcessor*>(proc.get())) watchNames(*programs, *names, *n);
   }
   if (auto* latency = dynamic_cast<plugin::LatencyChangeProcessor*>(proc.get()))
@@ -121,10 +121,9 @@ Error Instance::SetActive(bool state) {
   // without stopping first leaves it alone (every process call starts it afresh anyway).
   // Checked in the opposite order to process, so no call can get past its check meanwhile.
   if (!state && !processing.load(std::memory_order_seq_cst) && inProcess.load(std::memory_order_seq_cst) == 0) {
-    if (process::Context* ctx = CurrentContext()) {
-      ctx->ResetParameterChanges();
-      ctx->ClearAllEvents();
-    }
+    process::Context& ctx = *CurrentContext();
+    ctx.ResetParameterChanges();
+    ctx.ClearAllEvents();
   }
   return proc->SetActive(state);
 }
@@ -225,14 +224,12 @@ Error Instance::EndEdit(uint32_t id) {
 Error Instance::MarkDirty() { return notices ? notices->MarkDirty() : errors::ErrNotImplemented; }
 
 errors::Result<std::vector<uint8_t>> Instance::SaveState() {
-  if (!proc) return errors::Fail(errors::Wrap("get component state", errNoProcessor));
   state::MemoryWriter w;
   if (Error err = managerFor(*proc).Save(w)) return errors::Fail(errors::Wrap("get component state", err));
   return w.Take();
 }
 
 Error Instance::LoadState(std::span<const uint8_t> bytes) {
-  if (!proc) return errors::Wrap("set component state", errNoProcessor);
   auto* latency = dynamic_cast<plugin::LatencyChangeProcessor*>(proc.get());
   const int32_t before = latency ? proc->GetLatencySamples() : 0;
   state::MemoryReader r(bytes);
@@ -246,7 +243,6 @@ Error Instance::LoadState(std::span<const uint8_t> bytes) {
 }
 
 Error Instance::LoadStateValues(std::span<const uint8_t> bytes) {
-  if (!proc) return errors::Wrap("set component state", errNoProcessor);
   state::Manager m = state::NewManager(&Parameters());
   // The processor's own block belongs to the component side, which loaded it already.
   m.SetCustomLoadFunc([](state::Reader&) { return Error{}; });

@@ -24,8 +24,6 @@ namespace nuvrel::runtime {
 
 using errors::Error;
 
-extern const Error ErrNoProcessConfig;  // "process: processing not set up"
-
 // What a block tells its host back. [audio thread]
 class BlockReports {
  public:
@@ -67,7 +65,6 @@ class Instance {
   Error SetupProcessing(double sampleRate, int32_t maxBlockSize);
   Error SetProcessing(bool state);
   double SampleRate() const;
-  bool IsProcessing() const { return processing.load(std::memory_order_acquire); }
   // The context process calls use now. [any thread]
   process::Context* CurrentContext() { return processCtx.load(std::memory_order_acquire); }
 
@@ -102,9 +99,8 @@ class Instance {
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
-    // False while processing is off: the block is ignored. Ready without a context is an error.
+    // False while processing is off: the block is ignored, and nothing else of it may be used.
     bool Processing() const { return processing_; }
-    process::Context* Context() const { return ctx_; }
 
     process::TransportInfo& Transport() { return ctx_->Transport; }
     // One host queue of parameter id's points; unknown parameters take no room.

@@ -73,7 +73,7 @@ errors::Error FactoryPrograms::selectFromController(double normalized) {
   switching.store(false, std::memory_order_release);
   // The host may read or set values while it is told, so the switch is let go first.
   const bool untold = unannounced.exchange(false, std::memory_order_acq_rel);
-  if ((switched || untold) && announceMoved) announceMoved();
+  if ((switched || untold) && notices) notices->ValuesChanged();
   return {};
 }
 

@@ -37,8 +37,8 @@ struct FactoryPrograms {
   std::atomic<int32_t> pending{0};
   // The audio thread switched since the host was last told to read every value again.
   std::atomic<bool> unannounced{false};
-  // Tells the host that values moved under it; on the main thread, never the audio thread.
-  std::function<void()> announceMoved;
+  // Told that values moved under the host; on the main thread, never the audio thread.
+  HostNotices* notices = nullptr;
 
   uint32_t parameterID() const { return list.ParameterID; }
   int32_t count() const { return int32_t(list.Names.size()); }

@@ -131,7 +131,7 @@ void PluginInstance::Run(uint32_t frames) {
   do {
     const uint32_t n = std::min(frames - done, uint32_t(blockLength));
     runtime::Instance::Block block(*rt, int32_t(n));
-    if (!block.Processing() || !block.Context()) return;
+    if (!block.Processing()) return;
     if (done == 0) readControls(block);
     block.MapInput(0, pieces(0, audioInputs, done), int32_t(audioInputs));
     block.MapOutput(0, pieces(audioInputs, outputs, done), int32_t(outputs));

@@ -81,8 +81,6 @@ class componentImpl {
   Processor& processor() { return rt->Processor(); }
   runtime::FactoryPrograms* programList() { return rt->Programs(); }
   process::Context* currentContext() { return rt->CurrentContext(); }
-  double sampleRate() const { return rt->SampleRate(); }
-  bool isProcessing() const { return rt->IsProcessing(); }
 
   componentWrapper* wrapper = nullptr;
 

@@ -13,7 +13,7 @@ constexpr abi::tresult Ok = abi::kResultOk;
 
 abi::tresult ComponentInitialize(uint64_t h, abi::FUnknown* context) {
   return forward("ComponentInitialize", h, F, Ok, [&](componentImpl& c) {
-    if (componentWrapper* w = getComponent(h)) w->habits = HabitsOf(HostName(context));
+    c.wrapper->habits = HabitsOf(HostName(context));
     return result(c.Initialize());
   });
 }
@@ -59,9 +59,6 @@ abi::tresult AudioSetupProcessing(uint64_t h, abi::ProcessSetup* setup) {
 }
 abi::tresult AudioSetProcessing(uint64_t h, bool state) {
   return forward("AudioSetProcessing", h, F, F, [&](componentImpl& c) { return result(c.SetProcessing(state)); });
-}
-abi::tresult AudioProcess(uint64_t h, abi::ProcessData* data) {
-  return forward("AudioProcess", h, F, Ok, [&](componentImpl& c) { return result(c.Process(data)); });
 }
 componentImpl* ProcessTarget(uint64_t h) { return Guard<componentImpl*>("ProcessTarget", nullptr, [&] { return findInstance(h); }); }
 abi::tresult AudioProcessOn(componentImpl* c, abi::ProcessData* data) {

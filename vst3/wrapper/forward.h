@@ -27,7 +27,6 @@ abi::tresult AudioCanProcessSampleSize(uint64_t h, int32_t size);
 uint32_t AudioGetLatencySamples(uint64_t h);
 abi::tresult AudioSetupProcessing(uint64_t h, abi::ProcessSetup* setup);
 abi::tresult AudioSetProcessing(uint64_t h, bool state);
-abi::tresult AudioProcess(uint64_t h, abi::ProcessData* data);
 
 class componentImpl;
 // The instance behind a handle, which the component object keeps from its creation to its final

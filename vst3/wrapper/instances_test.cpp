@@ -36,7 +36,7 @@ TEST(Instances, HandlesCountUpAndAreNeverReused) {
   // A stale handle finds nothing; every call answers its no-instance value.
   EXPECT_EQ(getComponent(a), nullptr);
   EXPECT_EQ(ComponentInitialize(a, nullptr), abi::kResultFalse);
-  EXPECT_EQ(AudioProcess(a, nullptr), abi::kResultFalse);
+  EXPECT_EQ(AudioProcessOn(ProcessTarget(a), nullptr), abi::kResultFalse);
   EXPECT_EQ(ComponentGetBusCount(a, 0, 0), 0);
   EXPECT_EQ(EditControllerNormalizedParamToPlain(a, 0, 0.25), 0.25);
   EXPECT_EQ(EditControllerGetParamNormalized(a, 0), 0.0);

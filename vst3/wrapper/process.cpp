@@ -59,7 +59,6 @@ Error componentImpl::Process(abi::ProcessData* data) {
   if (!data) return errNilProcessData;
   runtime::Instance::Block block(*rt, data->numSamples, readHostPoint);
   if (!block.Processing()) return {};
-  if (!block.Context()) return runtime::ErrNoProcessConfig;
   if (data->symbolicSampleSize != abi::kSample32) return errSampleSize;
 
   fillTransport(block.Transport(), data->processContext);

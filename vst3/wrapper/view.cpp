@@ -286,13 +286,11 @@ uint64_t EditControllerCreateView(uint64_t component, abi::IPlugView* native, ui
                                   const plugViewNative& ops) {
   return Guard<uint64_t>("EditControllerCreateView", 0, [&]() -> uint64_t {
     componentWrapper* w = getComponent(component);
-    componentImpl* c = w ? w->component.get() : nullptr;
-    if (!c) return 0;
+    if (!w || !w->component) return 0;
     auto* provider = dynamic_cast<EditorPlugin*>(w->plugin.get());
     if (!provider) return 0;
 
     auto b = std::make_shared<editorViewBridge>();
-    b->component = c;
     b->ops = &ops;
     std::weak_ptr<editorViewBridge> self = b;
     // The instance is found again by handle for every call: one released meanwhile is absent.
@@ -327,7 +325,7 @@ uint64_t EditControllerCreateView(uint64_t component, abi::IPlugView* native, ui
       return c ? c->instance().MarkDirty() : vst3::ErrNotImplemented;
     };
 
-    b->view = provider->CreateEditor(c->processor(), b->context);
+    b->view = provider->CreateEditor(w->component->processor(), b->context);
     if (!b->view) return 0;
     const auto rect = placeSize(abi::ViewRect{}, b->view->InitialSize());
     if (!rect) return 0;

@@ -17,8 +17,6 @@
 
 namespace nuvrel::plugin {
 
-class componentImpl;
-
 // The binary-interface objects sit in the library above this one, so a view hands down the
 // few operations its bridge needs from them.
 struct plugViewNative {
@@ -61,7 +59,6 @@ struct editorViewBridge {
   // Handed over by the view's final release and let go only after the editor, which may use
   // the instance's processor until its end, even when a call still running holds the bridge.
   abi::IEditController* owner = nullptr;
-  componentImpl* component = nullptr;
   abi::IPlugView* native = nullptr;
   const plugViewNative* ops = nullptr;
   abi::ViewRect rect{};
