@@ -14,7 +14,6 @@
 
 namespace nuvrel::lv2 {
 
-inline constexpr const char* inlineDisplayURI = "http://harrisonconsoles.com/lv2/inlinedisplay";
 // The extension data: an InlineDisplayInterface.
 inline constexpr const char* inlineDisplayInterfaceURI = "http://harrisonconsoles.com/lv2/inlinedisplay#interface";
 // The host feature, whose data is an InlineDisplayQueue.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "lv2/wrapper/classes.h"
+
 namespace nuvrel::lv2ui {
 
 const errors::Error ErrNoEditor = errors::New("lv2ui: the plug-in has no editor");
@@ -93,8 +95,7 @@ void EditorUI::PortEvent(uint32_t index, uint32_t bufferSize, uint32_t format, c
   if (!p) return;
   float plain = 0;
   std::memcpy(&plain, buffer, sizeof plain);
-  if (!std::isfinite(plain)) return;
-  (void)mirror->SetParameter(id, p->Normalize(double(plain)));
+  if (const auto normalized = lv2::PortNormalized(*p, plain)) (void)mirror->SetParameter(id, *normalized);
 }
 
 errors::Result<plugin::TimerStop> EditorUI::startTimer(std::chrono::nanoseconds interval, std::function<void()> tick) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lv2/wrapper/features.h"
 #include "lv2/wrapper/handle.h"
 
 namespace nuvrel::lv2ui {
@@ -19,14 +20,13 @@ float scaleFactor(const LV2_Options_Option* options, const LV2_URID_Map* map) {
   if (!options || !map || !map->map) return 1;
   const LV2_URID key = map->map(map->handle, LV2_UI__scaleFactor);
   const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
-  if (key == 0 || floatType == 0) return 1;
-  for (const LV2_Options_Option* o = options; o->key != 0 || o->value != nullptr; ++o) {
-    if (o->key != key || o->type != floatType || o->size != sizeof(float) || !o->value) continue;
-    float f = 0;
-    std::memcpy(&f, o->value, sizeof f);
-    return std::isfinite(f) && f > 0 ? f : 1;
-  }
-  return 1;
+  if (floatType == 0) return 1;
+  const LV2_Options_Option* o = lv2::FindOption(
+      options, key, [&](const LV2_Options_Option& o) { return o.type == floatType && o.size == sizeof(float); });
+  if (!o) return 1;
+  float f = 0;
+  std::memcpy(&f, o->value, sizeof f);
+  return std::isfinite(f) && f > 0 ? f : 1;
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // it may show in a host's mixer strip. The ports come in one fixed order: the audio inputs (the
 // channels of the first input bus), the audio outputs (those of the first output bus), then one
 // control input per listed parameter, which holds the parameter's plain value.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/param/param.h"
 #include "framework/plugin/contract.h"
 #include "lv2/inlinedisplay/inlinedisplay.h"
 
@@ -23,6 +26,13 @@ struct ControlPort {
   uint32_t parameter;  // the runtime's parameter ID
   std::string symbol;  // the port's name is the parameter's
 };
+
+// The normalized value a control port's plain value stands for, the road a host value takes in
+// every format; none for a value that is no number, which changes nothing. [any thread]
+inline std::optional<double> PortNormalized(const param::Parameter& p, float plain) {
+  if (!std::isfinite(plain)) return std::nullopt;
+  return p.Normalize(double(plain));
+}
 
 // The picture of one instance that a host shows in its mixer strip (the inline display).
 class InlineDisplay {
@@ -48,7 +58,6 @@ struct Class {
   InlineDisplayMaker inlineDisplay;  // none: the class shows no picture
 
   uint32_t AudioPortCount() const { return uint32_t(inputs.size() + outputs.size()); }
-  uint32_t PortCount() const { return AudioPortCount() + uint32_t(controls.size()); }
   // The one key the instance's state is saved under.
   std::string StateKey() const { return uri + "#state"; }
 };

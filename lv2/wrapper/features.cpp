@@ -2,7 +2,6 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
 
 #include <cstring>
 
@@ -15,13 +14,12 @@ int64_t maxBlockLength(const LV2_URID_Map& map, const LV2_Options_Option* option
   const LV2_URID key = map.map(map.handle, LV2_BUF_SIZE__maxBlockLength);
   const LV2_URID atomInt = map.map(map.handle, LV2_ATOM__Int);
   const LV2_URID atomLong = map.map(map.handle, LV2_ATOM__Long);
-  if (key == 0) return 0;
-  for (const LV2_Options_Option* o = options; o->key != 0 || o->value != nullptr; ++o) {
-    if (o->context != LV2_OPTIONS_INSTANCE || o->key != key || !o->value) continue;
-    if (o->type == atomInt && o->size == sizeof(int32_t)) return *static_cast<const int32_t*>(o->value);
-    if (o->type == atomLong && o->size == sizeof(int64_t)) return *static_cast<const int64_t*>(o->value);
-  }
-  return 0;
+  const auto isInt = [&](const LV2_Options_Option& o) { return o.type == atomInt && o.size == sizeof(int32_t); };
+  const LV2_Options_Option* o = FindOption(options, key, [&](const LV2_Options_Option& o) {
+    return o.context == LV2_OPTIONS_INSTANCE && (isInt(o) || (o.type == atomLong && o.size == sizeof(int64_t)));
+  });
+  if (!o) return 0;
+  return isInt(*o) ? *static_cast<const int32_t*>(o->value) : *static_cast<const int64_t*>(o->value);
 }
 
 }  // namespace

@@ -114,9 +114,7 @@ void PluginInstance::readControls(runtime::Instance::Block& block) {
     if (c.taken && bits == c.lastBits) continue;
     c.lastBits = bits;
     c.taken = true;
-    // A value that is no number changes nothing.
-    if (!std::isfinite(value)) continue;
-    block.AddChange(c.parameter->ID, 0, c.parameter->Normalize(double(value)));
+    if (const auto normalized = PortNormalized(*c.parameter, value)) block.AddChange(c.parameter->ID, 0, *normalized);
   }
 }
 

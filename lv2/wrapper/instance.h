@@ -60,7 +60,6 @@ class PluginInstance {
   // control port again: a host that writes back the values it saved changes nothing.
   LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-  int32_t BlockLength() const { return blockLength; }
 
  private:
   PluginInstance() = default;

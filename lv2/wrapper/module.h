@@ -19,7 +19,6 @@ class Module {
 
   // [discovery] The descriptor of class index, none past the last.
   const LV2_Descriptor* Descriptor(uint32_t index) const;
-  const std::vector<Class>& Classes() const { return classes; }
 
  private:
   // The host holds the descriptor, which leads back to its class.

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "framework/plugin/guard.h"
 #include "lv2/ui/descriptors.h"
 #include "plugins/tarnwick/editor/classes.h"
 #include "plugins/tarnwick/lv2/classes.h"
@@ -25,6 +26,8 @@ std::vector<nuvrel::lv2ui::Class> classes() {
 }  // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-  static const nuvrel::lv2ui::Descriptors descriptors(classes());
-  return descriptors.At(index);
+  return nuvrel::plugin::Guard<const LV2UI_Descriptor*>("lv2ui_descriptor", nullptr, [&] {
+    static const nuvrel::lv2ui::Descriptors descriptors(classes());
+    return descriptors.At(index);
+  });
 }
