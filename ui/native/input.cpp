@@ -2,6 +2,8 @@
 // focus and key events, and handing keys the editor did not use back to the host.
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "ui/native/clipboard.h"
@@ -98,36 +100,38 @@ void handleFocusOut(x11Window& win, const xcb_focus_out_event_t& ev) {
 }
 
 // The nearest ancestor that selects key presses, or, when no ancestor below the root does, the
-// window's parent with an empty mask, so that the event goes to that window's creator.
+// window's parent with an empty mask, so that the event goes to that window's creator. The chain
+// of ancestors is the one the window watches, kept current by their structure events; only their
+// masks, which may change at any time, are asked for, all in one round trip.
 void findForwardTarget(x11Window& win, x11HeldKey& k) {
   xcb_connection_t* c = win.d->c();
   k.target = 0;
   k.child = 0;
   k.mask = 0;
-  xcb_window_t cur = win.id;
-  xcb_window_t firstAncestor = 0;
-  for (;;) {
-    x11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, cur), nullptr));
-    if (!tree) return;
-    xcb_window_t parent = tree->parent;
-    if (parent == XCB_NONE || parent == tree->root) {
-      k.target = firstAncestor;
-      k.child = win.id;
-      return;
-    }
-    x11Reply<xcb_get_window_attributes_reply_t> attrs(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, parent), nullptr));
-    if (!attrs) return;
-    if (attrs->all_event_masks & keyPressMask) {
-      k.target = parent;
-      k.child = cur;
+  const size_t n = std::min(win.ancestors.size(), x11MaxAncestors);
+  std::array<xcb_get_window_attributes_cookie_t, x11MaxAncestors> cookies{};
+  for (size_t i = 0; i < n; ++i) cookies[i] = xcb_get_window_attributes(c, win.ancestors[i].id);
+  // Each reply is read or let go, found or not.
+  const auto discardFrom = [&](size_t from) {
+    for (size_t j = from; j < n; ++j) xcb_discard_reply(c, cookies[j].sequence);
+  };
+  xcb_window_t child = win.id;
+  for (size_t i = 0; i < n; ++i) {
+    x11Reply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, cookies[i], nullptr));
+    const xcb_window_t ancestorID = win.ancestors[i].id;
+    if (attrs && (attrs->all_event_masks & keyPressMask)) {
+      k.target = ancestorID;
+      k.child = child;
       k.mask = keyPressMask;
+    }
+    if (!attrs || k.target != 0 || (attrs->do_not_propagate_mask & keyPressMask)) {
+      discardFrom(i + 1);
       return;
     }
-    if (attrs->do_not_propagate_mask & keyPressMask) return;
-    cur = parent;
-    if (firstAncestor == 0) firstAncestor = parent;
+    child = ancestorID;
   }
+  k.target = n > 0 ? win.ancestors[0].id : 0;
+  k.child = win.id;
 }
 
 void forwardKey(x11Window& win, const xcb_key_press_event_t& ev, const x11HeldKey& k, bool press) {

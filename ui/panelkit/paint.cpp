@@ -36,9 +36,12 @@ std::string utf8(std::u32string_view s) {
   return out;
 }
 
+namespace {
+bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+}  // namespace
+
 bool look::operator==(const look& o) const {
-  bool sameValue = value == o.value || (std::isnan(value) && std::isnan(o.value));
-  return sameValue && focused == o.focused && disabled == o.disabled && ent == o.ent;
+  return sameValue(value, o.value) && focused == o.focused && disabled == o.disabled && ent == o.ent;
 }
 
 std::unique_ptr<fontstore::Face> newFace(bool bold, double pixelSize) {
@@ -129,8 +132,15 @@ std::vector<look> panelState::looks() {
 
 bool panelState::changed() {
   if (painted.size() != widgets.size()) return true;
-  for (size_t i = 0; i < widgets.size(); i++)
-    if (!(lookOf(widgets[i].get()) == painted[i])) return true;
+  // Compared in place: a look built per tick would copy an open entry's text every time.
+  for (size_t i = 0; i < widgets.size(); i++) {
+    widget* w = widgets[i].get();
+    const look& p = painted[i];
+    const bool open = entry && entry->w == w;
+    if (!sameValue(value(w), p.value) || (focus == w) != p.focused || !w->data().enabled() != p.disabled ||
+        open != p.ent.has_value() || (open && !(*p.ent == *entry)))
+      return true;
+  }
   return false;
 }
 
