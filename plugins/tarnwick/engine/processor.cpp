@@ -136,7 +136,8 @@ void processor::restart() {
   configured = false;
   gliding = false;
   settling = 0;
-  planLanes();
+  // The next piece designs the cuts again (configured is false), which plans the lanes.
+  kernel = nullptr;
 }
 
 errors::Error processor::SaveCustomState(state::Writer& w) {
