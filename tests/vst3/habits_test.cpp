@@ -38,6 +38,20 @@ class HabitsTest : public ProductTest {
     return i.Process(b);
   }
 
+  // The outputs of two blocks, one after the other.
+  static std::vector<float> joined(rh::ProcessBuffers& first, rh::ProcessBuffers& second) {
+    std::vector<float> out = outputs(first);
+    const std::vector<float> o = outputs(second);
+    out.insert(out.end(), o.begin(), o.end());
+    return out;
+  }
+  // Two blocks of a sine.
+  static std::vector<float> twoBlocks(rh::Instance& i, rh::ProcessBuffers& first, rh::ProcessBuffers& second) {
+    EXPECT_EQ(process(i, first), sb::kResultOk);
+    EXPECT_EQ(process(i, second), sb::kResultOk);
+    return joined(first, second);
+  }
+
   static void expectCacheCurrent(rh::Instance& i, const rh::ParameterCache& cache) {
     for (const auto& [id, v] : cache.Values())
       EXPECT_EQ(v, i.controller->getParamNormalized(id)) << "the host's cache of parameter " << id;
@@ -68,16 +82,6 @@ TEST_F(HabitsTest, ProgramPicksReachTheHostsControls) {
       {"automation of the program parameter", Pick::automationInTheBlock},
       {"setParamNormalized while stopped", Pick::whileStopped},
   };
-  // Two blocks of a sine after the pick, the second carrying the host's write-back.
-  const auto render = [](rh::Instance& i, rh::ProcessBuffers& first, rh::ProcessBuffers& second) {
-    std::vector<float> out;
-    for (rh::ProcessBuffers* b : {&first, &second}) {
-      EXPECT_EQ(process(i, *b), sb::kResultOk);
-      const std::vector<float> o = outputs(*b);
-      out.insert(out.end(), o.begin(), o.end());
-    }
-    return out;
-  };
   for (const Edition* e : programEditions) {
     for (const auto& pick : picks) {
       // The program's sound as a host that sends nothing back hears it.
@@ -90,7 +94,7 @@ TEST_F(HabitsTest, ProgramPicksReachTheHostsControls) {
         reference.controller->setParamNormalized(programID, 0.5);
         run(reference);
       }
-      const std::vector<float> want = render(reference, refFirst, refSecond);
+      const std::vector<float> want = twoBlocks(reference, refFirst, refSecond);
       const std::vector<double> program1 = values(reference);
 
       for (const auto& host : hosts) {
@@ -134,10 +138,7 @@ TEST_F(HabitsTest, ProgramPicksReachTheHostsControls) {
         expectCacheCurrent(i, cache);
         if (host.writesBackNextBlock) rh::WriteBack(i, cache.Saved(), {false, &second.InputChanges()});
         EXPECT_EQ(process(i, second), sb::kResultOk);
-        std::vector<float> got = outputs(first);
-        const std::vector<float> o = outputs(second);
-        got.insert(got.end(), o.begin(), o.end());
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(joined(first, second), want);
         EXPECT_EQ(values(i), program1);
       }
     }
@@ -202,13 +203,8 @@ TEST_F(HabitsTest, FeldspanSessionsReloadAsTheySounded) {
       {"setParamNormalized before setState", Route::controllerBefore},
   };
   const auto renderTwoBlocks = [](rh::Instance& i, rh::ProcessBuffers& first) {
-    std::vector<float> out;
     rh::ProcessBuffers second(blockSize);
-    for (rh::ProcessBuffers* b : {&first, &second}) {
-      EXPECT_EQ(process(i, *b), sb::kResultOk);
-      for (size_t ch = 0; ch < 2; ++ch) out.insert(out.end(), b->OutputChannel(ch).begin(), b->OutputChannel(ch).end());
-    }
-    return out;
+    return twoBlocks(i, first, second);
   };
   for (uint8_t bits = 0; bits < 16; ++bits) {
     std::vector<uint8_t> state = *saved;
