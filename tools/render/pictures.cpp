@@ -69,12 +69,9 @@ Error LocalPlugin::Set(const Setting& s) {
     auto n = NormalizedValue(
         *p, s.value, [&](double plain) { return p->max > 0 ? plain / p->max : 0; },
         [&](std::string_view name) -> std::optional<double> {
-          auto at = std::find(names.begin(), names.end(), name);
-          if (at == names.end()) {
-            at = std::find_if(names.begin(), names.end(), [&](const std::string& x) { return text::EqualFold(x, name); });
-          }
-          if (at == names.end()) return std::nullopt;
-          return p->max > 0 ? double(at - names.begin()) / p->max : 0;
+          const auto at = FindName(names, name);
+          if (!at) return std::nullopt;
+          return p->max > 0 ? double(*at) / p->max : 0;
         });
     if (!n) return errors::Wrap("render", n.error());
     programs.ApplyFactoryProgram(int32_t(std::lround(*n * p->max)));

@@ -100,6 +100,9 @@ Error CheckRange(const Parameter& p, double plain);
 // the "render: " prefix is left to the caller.
 Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::string_view className,
                                 std::string_view name);
+// The index of the name matched exactly, else of the first ignoring letter case: how programs,
+// presets and program names are picked.
+std::optional<size_t> FindName(const std::vector<std::string>& names, std::string_view name);
 // The normalized value of a plain number, checked against the parameter's range and mapped by
 // toNormalized, or of a value text, read by parseText (none when the text means nothing).
 Result<double> NormalizedValue(const Parameter& p, std::string_view value,

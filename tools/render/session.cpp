@@ -84,6 +84,15 @@ Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::s
                                                 text::Quote(className).c_str(), QuotedList(titles).c_str())));
 }
 
+std::optional<size_t> FindName(const std::vector<std::string>& names, std::string_view name) {
+  for (bool fold : {false, true}) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (fold ? text::EqualFold(names[i], name) : names[i] == name) return i;
+    }
+  }
+  return std::nullopt;
+}
+
 Error CheckRange(const Parameter& p, double plain) {
   const double lo = std::min(p.min, p.max);
   const double hi = std::max(p.min, p.max);

@@ -110,7 +110,6 @@ class lv2Plugin final : public Plugin {
   Error restore(const LilvState* state, const std::string& what);
   static void setValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type);
   static const void* getValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
-  const std::string* presetLabel(std::string_view name) const;
 
   std::shared_ptr<const lv2Bundle> bundle_;  // outlives instance_: the world holds the plug-in
   const LilvPlugin* plugin_ = nullptr;
@@ -240,22 +239,13 @@ Result<ownedInstance> lv2Plugin::instantiate(double rate, const hostFeatures& fe
 // ---------------------------------------------------------------------------------------------
 // Values
 
-const std::string* lv2Plugin::presetLabel(std::string_view name) const {
-  for (bool fold : {false, true}) {
-    for (const auto& [label, uri] : presets_) {
-      if (fold ? text::EqualFold(label, name) : label == name) return &label;
-    }
-  }
-  return nullptr;
-}
-
 Result<Change> lv2Plugin::resolve(std::string_view name, std::string_view value) const {
   auto p = Find(name);
   if (!p) {
     // A program parameter's value text in VST3; LV2 has presets instead, and no port for them.
-    if (const std::string* label = presetLabel(value)) {
+    if (const auto at = FindName(Programs(), value)) {
       return errors::Fail(errors::New(text::Sprintf("%s: LV2 plug-ins have no program parameter; select the preset %s with --program",
-                                                    p.error().Text().c_str(), text::Quote(*label).c_str())));
+                                                    p.error().Text().c_str(), text::Quote(presets_[*at].first).c_str())));
     }
     return errors::Fail(p.error());
   }
@@ -307,15 +297,17 @@ std::vector<std::string> lv2Plugin::Programs() const {
 Error lv2Plugin::SelectProgram(std::string_view name) {
   const std::string cls = text::Quote(className_);
   if (presets_.empty()) return errors::New(text::Sprintf("render: %s has no presets", cls.c_str()));
-  const std::string* label = presetLabel(name);
-  if (!label) {
+  const auto labels = Programs();
+  const auto at = FindName(labels, name);
+  if (!at) {
     return errors::New(text::Sprintf("render: %s has no preset %s (presets: %s)", cls.c_str(), text::Quote(name).c_str(),
-                                     QuotedList(Programs()).c_str()));
+                                     QuotedList(labels).c_str()));
   }
-  const auto& uri = std::find_if(presets_.begin(), presets_.end(), [&](const auto& p) { return &p.first == label; })->second;
+  // Programs() lists presets_ in its order.
+  const auto& [label, uri] = presets_[*at];
   const lv2Bundle& b = *bundle_;
   ownedState st(lilv_state_new_from_world(b.World(), b.URIDs().MapFeature(), b.Node(uri.c_str())));
-  const std::string what = text::Sprintf("render: %s preset %s", cls.c_str(), text::Quote(*label).c_str());
+  const std::string what = text::Sprintf("render: %s preset %s", cls.c_str(), text::Quote(label).c_str());
   if (!st) return errors::New(what + ": lilv reads no state from <" + uri + ">");
   return restore(st.get(), what);
 }

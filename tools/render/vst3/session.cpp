@@ -199,11 +199,8 @@ Error vst3Plugin::SelectProgram(std::string_view name) {
   if (programs.empty()) {
     return errors::New(text::Sprintf("render: %s has no factory programs", text::Quote(className_).c_str()));
   }
-  auto it = std::find(programs.begin(), programs.end(), name);
-  if (it == programs.end()) {
-    it = std::find_if(programs.begin(), programs.end(), [&](const std::string& p) { return text::EqualFold(p, name); });
-  }
-  if (it == programs.end()) {
+  const auto at = FindName(programs, name);
+  if (!at) {
     return errors::New(text::Sprintf("render: %s has no program %s (programs: %s)", text::Quote(className_).c_str(),
                                      text::Quote(name).c_str(), QuotedList(programs).c_str()));
   }
@@ -213,9 +210,8 @@ Error vst3Plugin::SelectProgram(std::string_view name) {
     return errors::New(text::Sprintf("render: %s has programs but no program-change parameter",
                                      text::Quote(className_).c_str()));
   }
-  const double index = static_cast<double>(it - programs.begin());
-  const double n = instance_.controller->plainParamToNormalized(selector->id, index);
-  return setNormalized(*selector, n, *it);
+  const double n = instance_.controller->plainParamToNormalized(selector->id, static_cast<double>(*at));
+  return setNormalized(*selector, n, programs[*at]);
 }
 
 Result<std::vector<uint8_t>> vst3Plugin::SaveState() {
