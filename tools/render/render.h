@@ -170,7 +170,19 @@ class Plugin {
   virtual Error LoadState(const std::vector<uint8_t>& bytes) = 0;
 
   // Runs input (mono is played on both channels) through the plug-in at options.rate.
-  virtual Result<Audio> Render(const Audio& input, const RenderOptions& options) = 0;
+  Result<Audio> Render(const Audio& input, const RenderOptions& options);
+
+ protected:
+  // Once the instance's state is spent: a render refused before then may be asked again.
+  void markRendered() { rendered_ = true; }
+
+ private:
+  // A setting as the change the format hands over; an error without the "render: " prefix.
+  virtual Result<Change> resolve(std::string_view name, std::string_view value) = 0;
+  // Render past the checks every format makes, with the automation resolved.
+  virtual Result<Audio> render(const Audio& input, const RenderOptions& options, const std::vector<Change>& automation) = 0;
+
+  bool rendered_ = false;
 };
 
 // A plug-in bundle of some format, open.

@@ -152,6 +152,17 @@ Result<std::vector<Change>> AutomationChanges(const RenderOptions& options, size
   return changes;
 }
 
+Result<Audio> Plugin::Render(const Audio& input, const RenderOptions& options) {
+  if (rendered_) {
+    return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", text::Quote(ClassName()).c_str())));
+  }
+  if (auto err = CheckRenderInput(input, options)) return errors::Fail(err);
+  auto automation = AutomationChanges(options, input.Frames(),
+                                      [this](std::string_view n, std::string_view v) { return resolve(n, v); });
+  if (!automation) return errors::Fail(automation.error());
+  return render(input, options, *automation);
+}
+
 // ---------------------------------------------------------------------------------------------
 // State round trip
 

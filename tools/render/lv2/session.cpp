@@ -92,13 +92,13 @@ class lv2Plugin final : public Plugin {
   Error SelectProgram(std::string_view name) override;
   Result<std::vector<uint8_t>> SaveState() override;
   Error LoadState(const std::vector<uint8_t>& bytes) override;
-  Result<Audio> Render(const Audio& input, const RenderOptions& options) override;
 
  private:
   lv2Plugin() = default;
   // A setting as the port value it writes; the error adds what an LV2 plug-in offers instead of
   // a VST3 value text.
-  Result<Change> resolve(std::string_view name, std::string_view value) const;
+  Result<Change> resolve(std::string_view name, std::string_view value) override;
+  Result<Audio> render(const Audio& input, const RenderOptions& options, const std::vector<Change>& automation) override;
   // The ports as parameters at their defaults; an error for a port the tool cannot connect or a
   // feature it does not offer.
   Error readPorts();
@@ -125,7 +125,6 @@ class lv2Plugin final : public Plugin {
   // What a restore found wrong, and the port values it brought.
   std::string restoreFault_;
   std::vector<std::pair<uint32_t, float>> restored_;
-  bool rendered_ = false;
 };
 
 Result<std::unique_ptr<Plugin>> lv2Plugin::Create(std::shared_ptr<const lv2Bundle> bundle, const LilvPlugin* plugin,
@@ -239,7 +238,7 @@ Result<ownedInstance> lv2Plugin::instantiate(double rate, const hostFeatures& fe
 // ---------------------------------------------------------------------------------------------
 // Values
 
-Result<Change> lv2Plugin::resolve(std::string_view name, std::string_view value) const {
+Result<Change> lv2Plugin::resolve(std::string_view name, std::string_view value) {
   auto p = Find(name);
   if (!p) {
     // A program parameter's value text in VST3; LV2 has presets instead, and no port for them.
@@ -383,13 +382,9 @@ Error lv2Plugin::LoadState(const std::vector<uint8_t>& bytes) {
 // ---------------------------------------------------------------------------------------------
 // Render
 
-Result<Audio> lv2Plugin::Render(const Audio& input, const RenderOptions& options) {
+Result<Audio> lv2Plugin::render(const Audio& input, const RenderOptions& options, const std::vector<Change>& changes) {
   const std::string cls = text::Quote(className_);
-  if (rendered_) return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", cls.c_str())));
-  if (auto err = CheckRenderInput(input, options)) return errors::Fail(err);
   const size_t frames = input.Frames();
-  auto changes = AutomationChanges(options, frames, [this](std::string_view n, std::string_view v) { return resolve(n, v); });
-  if (!changes) return errors::Fail(changes.error());
   std::vector<uint32_t> ins, outs;
   for (uint32_t i = 0; i < ports_.size(); ++i) {
     if (ports_[i] == portKind::audioIn) ins.push_back(i);
@@ -399,7 +394,7 @@ Result<Audio> lv2Plugin::Render(const Audio& input, const RenderOptions& options
 
   // The render's instance, at its rate and told its block length, with the state of the one the
   // settings went to, as a host moves an instance to a new rate.
-  rendered_ = true;
+  markRendered();
   const lv2Bundle& b = *bundle_;
   auto features = std::make_unique<hostFeatures>(b.URIDs(), options.blockSize);
   auto next = instantiate(options.rate, *features);
@@ -431,10 +426,10 @@ Result<Audio> lv2Plugin::Render(const Audio& input, const RenderOptions& options
     const size_t end = std::min(frames, start + block);
     // Cut at each change, as hosts cut their runs at automation points.
     for (size_t pos = start; pos < end;) {
-      for (; due < changes->size() && (*changes)[due].sample <= pos; ++due) {
-        values_[(*changes)[due].id] = static_cast<float>((*changes)[due].value);
+      for (; due < changes.size() && changes[due].sample <= pos; ++due) {
+        values_[changes[due].id] = static_cast<float>(changes[due].value);
       }
-      const size_t stop = due < changes->size() ? std::min(end, (*changes)[due].sample) : end;
+      const size_t stop = due < changes.size() ? std::min(end, changes[due].sample) : end;
       for (size_t k = 0; k < ins.size(); ++k) {
         const auto& channel = input.channels[std::min(k, input.channels.size() - 1)];
         lilv_instance_connect_port(inst, ins[k], const_cast<float*>(channel.data() + pos));

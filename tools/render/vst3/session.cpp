@@ -34,13 +34,14 @@ class vst3Plugin final : public Plugin {
   Error SelectProgram(std::string_view name) override;
   Result<std::vector<uint8_t>> SaveState() override;
   Error LoadState(const std::vector<uint8_t>& bytes) override;
-  Result<Audio> Render(const Audio& input, const RenderOptions& options) override;
 
  private:
   vst3Plugin() = default;
-  // The normalized value of a plain number (checked against the range) or of a value text.
-  Result<double> normalized(const Parameter& p, std::string_view value);
-  Error setNormalized(const Parameter& p, double normalized, std::string_view what);
+  // A setting as its parameter's normalized value: of a plain number (checked against the range)
+  // or of a value text.
+  Result<Change> resolve(std::string_view name, std::string_view value) override;
+  Result<Audio> render(const Audio& input, const RenderOptions& options, const std::vector<Change>& automation) override;
+  Error setNormalized(sv::ParamID id, double normalized, std::string_view what);
 
   std::shared_ptr<const vst3Bundle> bundle_;  // outlives instance_: the module holds its code
   refhost::Instance instance_;
@@ -49,7 +50,6 @@ class vst3Plugin final : public Plugin {
   // A processor apart from its controller hears of settings only through the first block.
   std::vector<std::pair<sv::ParamID, double>> processorSettings_;
   bool initialized_ = false;
-  bool rendered_ = false;
 };
 
 }  // namespace
@@ -146,30 +146,34 @@ vst3Plugin::~vst3Plugin() {
   if (initialized_) instance_.Terminate();
 }
 
-Result<double> vst3Plugin::normalized(const Parameter& p, std::string_view value) {
-  return NormalizedValue(
-      p, value, [&](double plain) { return instance_.controller->plainParamToNormalized(p.id, plain); },
+Result<Change> vst3Plugin::resolve(std::string_view name, std::string_view value) {
+  auto p = Find(name);
+  if (!p) return errors::Fail(p.error());
+  auto n = NormalizedValue(
+      *p, value, [&](double plain) { return instance_.controller->plainParamToNormalized(p->id, plain); },
       [&](std::string_view text) -> std::optional<double> {
-        auto n = instance_.ParamValue(p.id, text);
-        if (!n) return std::nullopt;
-        return *n;
+        auto parsed = instance_.ParamValue(p->id, text);
+        if (!parsed) return std::nullopt;
+        return *parsed;
       });
+  if (!n) return errors::Fail(n.error());
+  return Change{0, p->id, *n};
 }
 
 Error vst3Plugin::Set(std::string_view name, std::string_view value) {
-  auto p = Find(name);
-  if (!p) return errors::Wrap("render", p.error());
-  auto n = normalized(*p, value);
-  if (!n) return errors::Wrap("render", n.error());
-  return setNormalized(*p, *n, value);
+  auto c = resolve(name, value);
+  if (!c) return errors::Wrap("render", c.error());
+  return setNormalized(c->id, c->value, value);
 }
 
-Error vst3Plugin::setNormalized(const Parameter& p, double normalized, std::string_view what) {
-  if (auto r = instance_.controller->setParamNormalized(p.id, normalized); r != sb::kResultOk) {
+Error vst3Plugin::setNormalized(sv::ParamID id, double normalized, std::string_view what) {
+  if (auto r = instance_.controller->setParamNormalized(id, normalized); r != sb::kResultOk) {
+    // Every ID set is one of parameters_.
+    const auto p = std::find_if(parameters_.begin(), parameters_.end(), [&](const Parameter& q) { return q.id == id; });
     return errors::New(text::Sprintf("render: set %s to %s: setParamNormalized returned %d",
-                                     text::Quote(p.title).c_str(), text::Quote(what).c_str(), static_cast<int>(r)));
+                                     text::Quote(p->title).c_str(), text::Quote(what).c_str(), static_cast<int>(r)));
   }
-  if (instance_.SeparateController()) processorSettings_.emplace_back(p.id, normalized);
+  if (instance_.SeparateController()) processorSettings_.emplace_back(id, normalized);
   return {};
 }
 
@@ -211,7 +215,7 @@ Error vst3Plugin::SelectProgram(std::string_view name) {
                                      text::Quote(className_).c_str()));
   }
   const double n = instance_.controller->plainParamToNormalized(selector->id, static_cast<double>(*at));
-  return setNormalized(*selector, n, programs[*at]);
+  return setNormalized(selector->id, n, programs[*at]);
 }
 
 Result<std::vector<uint8_t>> vst3Plugin::SaveState() {
@@ -225,25 +229,14 @@ Error vst3Plugin::LoadState(const std::vector<uint8_t>& bytes) {
                       instance_.SetState(bytes));
 }
 
-Result<Audio> vst3Plugin::Render(const Audio& input, const RenderOptions& options) {
+Result<Audio> vst3Plugin::render(const Audio& input, const RenderOptions& options, const std::vector<Change>& automation) {
   const std::string cls = text::Quote(className_);
-  if (rendered_) return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", cls.c_str())));
-  if (auto err = CheckRenderInput(input, options)) return errors::Fail(err);
-
   const size_t frames = input.Frames();
-  auto automated = AutomationChanges(options, frames, [&](std::string_view name, std::string_view value) -> Result<Change> {
-    auto p = Find(name);
-    if (!p) return errors::Fail(p.error());
-    auto n = normalized(*p, value);
-    if (!n) return errors::Fail(n.error());
-    return Change{0, p->id, *n};
-  });
-  if (!automated) return errors::Fail(automated.error());
   std::vector<Change> changes;
   for (const auto& [id, value] : processorSettings_) changes.push_back({0, id, value});
-  changes.insert(changes.end(), automated->begin(), automated->end());
+  changes.insert(changes.end(), automation.begin(), automation.end());
 
-  rendered_ = true;
+  markRendered();
   sv::ProcessSetup setup{sv::kOffline, sv::kSample32, options.blockSize, options.rate};
   if (auto r = instance_.processor->setupProcessing(setup); r != sb::kResultOk) {
     return errors::Fail(errors::New(text::Sprintf("render: %s refuses the sample rate %s Hz (setupProcessing returned %d)",
