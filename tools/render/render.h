@@ -205,7 +205,8 @@ class Bundle {
   Result<std::unique_ptr<Plugin>> Create(std::string_view className) const;
 
  private:
-  virtual Result<std::unique_ptr<Plugin>> create(std::string_view className) const = 0;
+  // The class Classes()[index].
+  virtual Result<std::unique_ptr<Plugin>> create(size_t index) const = 0;
 };
 
 // A plug-in format, found by the extension of a bundle's path. A format's library (beside this

@@ -54,12 +54,13 @@ Result<std::shared_ptr<Bundle>> Bundle::Open(const std::string& path) {
 
 Result<std::unique_ptr<Plugin>> Bundle::Create(std::string_view className) const {
   const auto names = Classes();
-  if (std::find(names.begin(), names.end(), className) == names.end()) {
+  const auto it = std::find(names.begin(), names.end(), className);
+  if (it == names.end()) {
     return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s (classes: %s)",
                                                   text::Quote(className).c_str(), Path().c_str(),
                                                   QuotedList(names).c_str())));
   }
-  return create(className);
+  return create(static_cast<size_t>(it - names.begin()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -452,12 +452,8 @@ Result<Audio> lv2Plugin::render(const Audio& input, const RenderOptions& options
 // ---------------------------------------------------------------------------------------------
 // Bundle
 
-Result<std::unique_ptr<Plugin>> lv2Bundle::create(std::string_view className) const {
-  const auto names = Classes();
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == className) return lv2Plugin::Create(shared_from_this(), plugins_[i], names[i]);
-  }
-  return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s", text::Quote(className).c_str(), path_.c_str())));
+Result<std::unique_ptr<Plugin>> lv2Bundle::create(size_t index) const {
+  return lv2Plugin::Create(shared_from_this(), plugins_[index], Classes()[index]);
 }
 
 }  // namespace nuvrel::render

@@ -76,19 +76,22 @@ Result<std::shared_ptr<Bundle>> vst3Bundle::Open(const std::string& path) {
   return b;
 }
 
+std::vector<refhost::ClassInfo> vst3Bundle::effects() const {
+  std::vector<refhost::ClassInfo> out;
+  for (const auto& c : module_->Classes()) {
+    if (c.category == kVstAudioEffectClass) out.push_back(c);
+  }
+  return out;
+}
+
 std::vector<std::string> vst3Bundle::Classes() const {
   std::vector<std::string> names;
-  for (const auto& c : module_->Classes()) {
-    if (c.category == kVstAudioEffectClass) names.push_back(c.name);
-  }
+  for (const auto& c : effects()) names.push_back(c.name);
   return names;
 }
 
-Result<std::unique_ptr<Plugin>> vst3Bundle::create(std::string_view className) const {
-  for (const auto& c : module_->Classes()) {
-    if (c.category == kVstAudioEffectClass && c.name == className) return vst3Plugin::Create(shared_from_this(), c);
-  }
-  return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s", text::Quote(className).c_str(), path_.c_str())));
+Result<std::unique_ptr<Plugin>> vst3Bundle::create(size_t index) const {
+  return vst3Plugin::Create(shared_from_this(), effects()[index]);
 }
 
 // ---------------------------------------------------------------------------------------------
