@@ -160,8 +160,11 @@ Result<raster::Image> LocalPlugin::Plot(const PlotOptions& options) {
                                                   text::FormatFloat(editorkit::defaultMinScale).c_str(),
                                                   text::FormatFloat(editorkit::defaultMaxScale).c_str())));
   }
-  auto measured = MeasureResponse(options.rate);
-  if (!measured) return errors::Fail(measured.error());
+  // Measuring leaves the values taken as they were, so the saturation curves read the same copy.
+  tarnwick::scratchProcessor shown(effect_->ed);
+  shown.Take(tarnwick::shownValuesOf(*effect_));
+  auto measured = shown.MeasureCrossover(options.rate);
+  if (!measured) return errors::Fail(errors::Wrap("render", measured.error()));
   const tarnwick::crossoverResponse& r = *measured;
   const double heard = r.splitHz;
 
@@ -175,8 +178,6 @@ Result<raster::Image> LocalPlugin::Plot(const PlotOptions& options) {
 
   chart::Plot transfer;
   transfer.title = "Band saturation";
-  tarnwick::scratchProcessor shown(effect_->ed);
-  shown.Take(tarnwick::shownValuesOf(*effect_));
   transfer.area = tarnwick::chart::transferPlot(shown, 300, 300, 200);
   auto plain = [](double v) { return text::Sprintf("%g", v); };
   transfer.x = {plain, "Input level"};
