@@ -69,12 +69,9 @@ Error LocalPlugin::Set(const Setting& s) {
     auto n = NormalizedValue(
         *p, s.value, [&](double plain) { return p->max > 0 ? plain / p->max : 0; },
         [&](std::string_view name) -> std::optional<double> {
-          auto at = std::find(names.begin(), names.end(), name);
-          if (at == names.end()) {
-            at = std::find_if(names.begin(), names.end(), [&](const std::string& x) { return text::EqualFold(x, name); });
-          }
-          if (at == names.end()) return std::nullopt;
-          return p->max > 0 ? double(at - names.begin()) / p->max : 0;
+          const auto at = FindName(names, name);
+          if (!at) return std::nullopt;
+          return p->max > 0 ? double(*at) / p->max : 0;
         });
     if (!n) return errors::Wrap("render", n.error());
     programs.ApplyFactoryProgram(int32_t(std::lround(*n * p->max)));
@@ -163,8 +160,11 @@ Result<raster::Image> LocalPlugin::Plot(const PlotOptions& options) {
                                                   text::FormatFloat(editorkit::defaultMinScale).c_str(),
                                                   text::FormatFloat(editorkit::defaultMaxScale).c_str())));
   }
-  auto measured = MeasureResponse(options.rate);
-  if (!measured) return errors::Fail(measured.error());
+  // Measuring leaves the values taken as they were, so the saturation curves read the same copy.
+  tarnwick::scratchProcessor shown(effect_->ed);
+  shown.Take(tarnwick::shownValuesOf(*effect_));
+  auto measured = shown.MeasureCrossover(options.rate);
+  if (!measured) return errors::Fail(errors::Wrap("render", measured.error()));
   const tarnwick::crossoverResponse& r = *measured;
   const double heard = r.splitHz;
 
@@ -178,8 +178,6 @@ Result<raster::Image> LocalPlugin::Plot(const PlotOptions& options) {
 
   chart::Plot transfer;
   transfer.title = "Band saturation";
-  tarnwick::scratchProcessor shown(effect_->ed);
-  shown.Take(tarnwick::shownValuesOf(*effect_));
   transfer.area = tarnwick::chart::transferPlot(shown, 300, 300, 200);
   auto plain = [](double v) { return text::Sprintf("%g", v); };
   transfer.x = {plain, "Input level"};

@@ -100,6 +100,9 @@ Error CheckRange(const Parameter& p, double plain);
 // the "render: " prefix is left to the caller.
 Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::string_view className,
                                 std::string_view name);
+// The index of the name matched exactly, else of the first ignoring letter case: how programs,
+// presets and program names are picked.
+std::optional<size_t> FindName(const std::vector<std::string>& names, std::string_view name);
 // The normalized value of a plain number, checked against the parameter's range and mapped by
 // toNormalized, or of a value text, read by parseText (none when the text means nothing).
 Result<double> NormalizedValue(const Parameter& p, std::string_view value,
@@ -167,7 +170,19 @@ class Plugin {
   virtual Error LoadState(const std::vector<uint8_t>& bytes) = 0;
 
   // Runs input (mono is played on both channels) through the plug-in at options.rate.
-  virtual Result<Audio> Render(const Audio& input, const RenderOptions& options) = 0;
+  Result<Audio> Render(const Audio& input, const RenderOptions& options);
+
+ protected:
+  // Once the instance's state is spent: a render refused before then may be asked again.
+  void markRendered() { rendered_ = true; }
+
+ private:
+  // A setting as the change the format hands over; an error without the "render: " prefix.
+  virtual Result<Change> resolve(std::string_view name, std::string_view value) = 0;
+  // Render past the checks every format makes, with the automation resolved.
+  virtual Result<Audio> render(const Audio& input, const RenderOptions& options, const std::vector<Change>& automation) = 0;
+
+  bool rendered_ = false;
 };
 
 // A plug-in bundle of some format, open.
@@ -190,7 +205,8 @@ class Bundle {
   Result<std::unique_ptr<Plugin>> Create(std::string_view className) const;
 
  private:
-  virtual Result<std::unique_ptr<Plugin>> create(std::string_view className) const = 0;
+  // The class Classes()[index].
+  virtual Result<std::unique_ptr<Plugin>> create(size_t index) const = 0;
 };
 
 // A plug-in format, found by the extension of a bundle's path. A format's library (beside this

@@ -54,12 +54,13 @@ Result<std::shared_ptr<Bundle>> Bundle::Open(const std::string& path) {
 
 Result<std::unique_ptr<Plugin>> Bundle::Create(std::string_view className) const {
   const auto names = Classes();
-  if (std::find(names.begin(), names.end(), className) == names.end()) {
+  const auto it = std::find(names.begin(), names.end(), className);
+  if (it == names.end()) {
     return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s (classes: %s)",
                                                   text::Quote(className).c_str(), Path().c_str(),
                                                   QuotedList(names).c_str())));
   }
-  return create(className);
+  return create(static_cast<size_t>(it - names.begin()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -82,6 +83,15 @@ Result<Parameter> FindParameter(const std::vector<Parameter>& parameters, std::s
   for (const auto& p : parameters) titles.push_back(p.title);
   return errors::Fail(errors::New(text::Sprintf("no parameter %s in %s (parameters: %s)", text::Quote(name).c_str(),
                                                 text::Quote(className).c_str(), QuotedList(titles).c_str())));
+}
+
+std::optional<size_t> FindName(const std::vector<std::string>& names, std::string_view name) {
+  for (bool fold : {false, true}) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (fold ? text::EqualFold(names[i], name) : names[i] == name) return i;
+    }
+  }
+  return std::nullopt;
 }
 
 Error CheckRange(const Parameter& p, double plain) {
@@ -141,6 +151,17 @@ Result<std::vector<Change>> AutomationChanges(const RenderOptions& options, size
   }
   // The points come ordered by time, so the changes are ordered by sample.
   return changes;
+}
+
+Result<Audio> Plugin::Render(const Audio& input, const RenderOptions& options) {
+  if (rendered_) {
+    return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", text::Quote(ClassName()).c_str())));
+  }
+  if (auto err = CheckRenderInput(input, options)) return errors::Fail(err);
+  auto automation = AutomationChanges(options, input.Frames(),
+                                      [this](std::string_view n, std::string_view v) { return resolve(n, v); });
+  if (!automation) return errors::Fail(automation.error());
+  return render(input, options, *automation);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,17 +52,16 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
   lv2URIDs& URIDs() const { return *ids_; }
   // A node the bundle keeps for lookups.
   const LilvNode* Node(const char* uri) const;
-  // The bundle's plug-ins (not the system's), in the order of their URIs.
-  const std::vector<const LilvPlugin*>& Plugins() const { return plugins_; }
 
  private:
   lv2Bundle() = default;
-  Result<std::unique_ptr<Plugin>> create(std::string_view className) const override;
+  Result<std::unique_ptr<Plugin>> create(size_t index) const override;
 
   std::string path_;
   LilvWorld* world_ = nullptr;
   std::unique_ptr<lv2URIDs> ids_ = std::make_unique<lv2URIDs>();
   mutable std::map<std::string, LilvNode*> nodes_;
+  // The bundle's plug-ins (not the system's), as Classes() lists them.
   std::vector<const LilvPlugin*> plugins_;
 };
 

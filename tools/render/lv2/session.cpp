@@ -92,13 +92,13 @@ class lv2Plugin final : public Plugin {
   Error SelectProgram(std::string_view name) override;
   Result<std::vector<uint8_t>> SaveState() override;
   Error LoadState(const std::vector<uint8_t>& bytes) override;
-  Result<Audio> Render(const Audio& input, const RenderOptions& options) override;
 
  private:
   lv2Plugin() = default;
   // A setting as the port value it writes; the error adds what an LV2 plug-in offers instead of
   // a VST3 value text.
-  Result<Change> resolve(std::string_view name, std::string_view value) const;
+  Result<Change> resolve(std::string_view name, std::string_view value) override;
+  Result<Audio> render(const Audio& input, const RenderOptions& options, const std::vector<Change>& automation) override;
   // The ports as parameters at their defaults; an error for a port the tool cannot connect or a
   // feature it does not offer.
   Error readPorts();
@@ -110,7 +110,6 @@ class lv2Plugin final : public Plugin {
   Error restore(const LilvState* state, const std::string& what);
   static void setValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type);
   static const void* getValue(const char* symbol, void* self, uint32_t* size, uint32_t* type);
-  const std::string* presetLabel(std::string_view name) const;
 
   std::shared_ptr<const lv2Bundle> bundle_;  // outlives instance_: the world holds the plug-in
   const LilvPlugin* plugin_ = nullptr;
@@ -126,7 +125,6 @@ class lv2Plugin final : public Plugin {
   // What a restore found wrong, and the port values it brought.
   std::string restoreFault_;
   std::vector<std::pair<uint32_t, float>> restored_;
-  bool rendered_ = false;
 };
 
 Result<std::unique_ptr<Plugin>> lv2Plugin::Create(std::shared_ptr<const lv2Bundle> bundle, const LilvPlugin* plugin,
@@ -240,22 +238,13 @@ Result<ownedInstance> lv2Plugin::instantiate(double rate, const hostFeatures& fe
 // ---------------------------------------------------------------------------------------------
 // Values
 
-const std::string* lv2Plugin::presetLabel(std::string_view name) const {
-  for (bool fold : {false, true}) {
-    for (const auto& [label, uri] : presets_) {
-      if (fold ? text::EqualFold(label, name) : label == name) return &label;
-    }
-  }
-  return nullptr;
-}
-
-Result<Change> lv2Plugin::resolve(std::string_view name, std::string_view value) const {
+Result<Change> lv2Plugin::resolve(std::string_view name, std::string_view value) {
   auto p = Find(name);
   if (!p) {
     // A program parameter's value text in VST3; LV2 has presets instead, and no port for them.
-    if (const std::string* label = presetLabel(value)) {
+    if (const auto at = FindName(Programs(), value)) {
       return errors::Fail(errors::New(text::Sprintf("%s: LV2 plug-ins have no program parameter; select the preset %s with --program",
-                                                    p.error().Text().c_str(), text::Quote(*label).c_str())));
+                                                    p.error().Text().c_str(), text::Quote(presets_[*at].first).c_str())));
     }
     return errors::Fail(p.error());
   }
@@ -307,15 +296,17 @@ std::vector<std::string> lv2Plugin::Programs() const {
 Error lv2Plugin::SelectProgram(std::string_view name) {
   const std::string cls = text::Quote(className_);
   if (presets_.empty()) return errors::New(text::Sprintf("render: %s has no presets", cls.c_str()));
-  const std::string* label = presetLabel(name);
-  if (!label) {
+  const auto labels = Programs();
+  const auto at = FindName(labels, name);
+  if (!at) {
     return errors::New(text::Sprintf("render: %s has no preset %s (presets: %s)", cls.c_str(), text::Quote(name).c_str(),
-                                     QuotedList(Programs()).c_str()));
+                                     QuotedList(labels).c_str()));
   }
-  const auto& uri = std::find_if(presets_.begin(), presets_.end(), [&](const auto& p) { return &p.first == label; })->second;
+  // Programs() lists presets_ in its order.
+  const auto& [label, uri] = presets_[*at];
   const lv2Bundle& b = *bundle_;
   ownedState st(lilv_state_new_from_world(b.World(), b.URIDs().MapFeature(), b.Node(uri.c_str())));
-  const std::string what = text::Sprintf("render: %s preset %s", cls.c_str(), text::Quote(*label).c_str());
+  const std::string what = text::Sprintf("render: %s preset %s", cls.c_str(), text::Quote(label).c_str());
   if (!st) return errors::New(what + ": lilv reads no state from <" + uri + ">");
   return restore(st.get(), what);
 }
@@ -391,13 +382,9 @@ Error lv2Plugin::LoadState(const std::vector<uint8_t>& bytes) {
 // ---------------------------------------------------------------------------------------------
 // Render
 
-Result<Audio> lv2Plugin::Render(const Audio& input, const RenderOptions& options) {
+Result<Audio> lv2Plugin::render(const Audio& input, const RenderOptions& options, const std::vector<Change>& changes) {
   const std::string cls = text::Quote(className_);
-  if (rendered_) return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", cls.c_str())));
-  if (auto err = CheckRenderInput(input, options)) return errors::Fail(err);
   const size_t frames = input.Frames();
-  auto changes = AutomationChanges(options, frames, [this](std::string_view n, std::string_view v) { return resolve(n, v); });
-  if (!changes) return errors::Fail(changes.error());
   std::vector<uint32_t> ins, outs;
   for (uint32_t i = 0; i < ports_.size(); ++i) {
     if (ports_[i] == portKind::audioIn) ins.push_back(i);
@@ -407,7 +394,7 @@ Result<Audio> lv2Plugin::Render(const Audio& input, const RenderOptions& options
 
   // The render's instance, at its rate and told its block length, with the state of the one the
   // settings went to, as a host moves an instance to a new rate.
-  rendered_ = true;
+  markRendered();
   const lv2Bundle& b = *bundle_;
   auto features = std::make_unique<hostFeatures>(b.URIDs(), options.blockSize);
   auto next = instantiate(options.rate, *features);
@@ -439,10 +426,10 @@ Result<Audio> lv2Plugin::Render(const Audio& input, const RenderOptions& options
     const size_t end = std::min(frames, start + block);
     // Cut at each change, as hosts cut their runs at automation points.
     for (size_t pos = start; pos < end;) {
-      for (; due < changes->size() && (*changes)[due].sample <= pos; ++due) {
-        values_[(*changes)[due].id] = static_cast<float>((*changes)[due].value);
+      for (; due < changes.size() && changes[due].sample <= pos; ++due) {
+        values_[changes[due].id] = static_cast<float>(changes[due].value);
       }
-      const size_t stop = due < changes->size() ? std::min(end, (*changes)[due].sample) : end;
+      const size_t stop = due < changes.size() ? std::min(end, changes[due].sample) : end;
       for (size_t k = 0; k < ins.size(); ++k) {
         const auto& channel = input.channels[std::min(k, input.channels.size() - 1)];
         lilv_instance_connect_port(inst, ins[k], const_cast<float*>(channel.data() + pos));
@@ -465,12 +452,8 @@ Result<Audio> lv2Plugin::Render(const Audio& input, const RenderOptions& options
 // ---------------------------------------------------------------------------------------------
 // Bundle
 
-Result<std::unique_ptr<Plugin>> lv2Bundle::create(std::string_view className) const {
-  const auto names = Classes();
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == className) return lv2Plugin::Create(shared_from_this(), plugins_[i], names[i]);
-  }
-  return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s", text::Quote(className).c_str(), path_.c_str())));
+Result<std::unique_ptr<Plugin>> lv2Bundle::create(size_t index) const {
+  return lv2Plugin::Create(shared_from_this(), plugins_[index], Classes()[index]);
 }
 
 }  // namespace nuvrel::render

@@ -26,7 +26,9 @@ class vst3Bundle final : public Bundle, public std::enable_shared_from_this<vst3
 
  private:
   vst3Bundle() = default;
-  Result<std::unique_ptr<Plugin>> create(std::string_view className) const override;
+  // The module's classes a render can play, in its order.
+  std::vector<refhost::ClassInfo> effects() const;
+  Result<std::unique_ptr<Plugin>> create(size_t index) const override;
 
   std::string path_;
   std::unique_ptr<refhost::Module> module_;

@@ -34,13 +34,14 @@ class vst3Plugin final : public Plugin {
   Error SelectProgram(std::string_view name) override;
   Result<std::vector<uint8_t>> SaveState() override;
   Error LoadState(const std::vector<uint8_t>& bytes) override;
-  Result<Audio> Render(const Audio& input, const RenderOptions& options) override;
 
  private:
   vst3Plugin() = default;
-  // The normalized value of a plain number (checked against the range) or of a value text.
-  Result<double> normalized(const Parameter& p, std::string_view value);
-  Error setNormalized(const Parameter& p, double normalized, std::string_view what);
+  // A setting as its parameter's normalized value: of a plain number (checked against the range)
+  // or of a value text.
+  Result<Change> resolve(std::string_view name, std::string_view value) override;
+  Result<Audio> render(const Audio& input, const RenderOptions& options, const std::vector<Change>& automation) override;
+  Error setNormalized(sv::ParamID id, double normalized, std::string_view what);
 
   std::shared_ptr<const vst3Bundle> bundle_;  // outlives instance_: the module holds its code
   refhost::Instance instance_;
@@ -49,7 +50,6 @@ class vst3Plugin final : public Plugin {
   // A processor apart from its controller hears of settings only through the first block.
   std::vector<std::pair<sv::ParamID, double>> processorSettings_;
   bool initialized_ = false;
-  bool rendered_ = false;
 };
 
 }  // namespace
@@ -76,19 +76,22 @@ Result<std::shared_ptr<Bundle>> vst3Bundle::Open(const std::string& path) {
   return b;
 }
 
+std::vector<refhost::ClassInfo> vst3Bundle::effects() const {
+  std::vector<refhost::ClassInfo> out;
+  for (const auto& c : module_->Classes()) {
+    if (c.category == kVstAudioEffectClass) out.push_back(c);
+  }
+  return out;
+}
+
 std::vector<std::string> vst3Bundle::Classes() const {
   std::vector<std::string> names;
-  for (const auto& c : module_->Classes()) {
-    if (c.category == kVstAudioEffectClass) names.push_back(c.name);
-  }
+  for (const auto& c : effects()) names.push_back(c.name);
   return names;
 }
 
-Result<std::unique_ptr<Plugin>> vst3Bundle::create(std::string_view className) const {
-  for (const auto& c : module_->Classes()) {
-    if (c.category == kVstAudioEffectClass && c.name == className) return vst3Plugin::Create(shared_from_this(), c);
-  }
-  return errors::Fail(errors::New(text::Sprintf("render: no class %s in %s", text::Quote(className).c_str(), path_.c_str())));
+Result<std::unique_ptr<Plugin>> vst3Bundle::create(size_t index) const {
+  return vst3Plugin::Create(shared_from_this(), effects()[index]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,30 +149,34 @@ vst3Plugin::~vst3Plugin() {
   if (initialized_) instance_.Terminate();
 }
 
-Result<double> vst3Plugin::normalized(const Parameter& p, std::string_view value) {
-  return NormalizedValue(
-      p, value, [&](double plain) { return instance_.controller->plainParamToNormalized(p.id, plain); },
+Result<Change> vst3Plugin::resolve(std::string_view name, std::string_view value) {
+  auto p = Find(name);
+  if (!p) return errors::Fail(p.error());
+  auto n = NormalizedValue(
+      *p, value, [&](double plain) { return instance_.controller->plainParamToNormalized(p->id, plain); },
       [&](std::string_view text) -> std::optional<double> {
-        auto n = instance_.ParamValue(p.id, text);
-        if (!n) return std::nullopt;
-        return *n;
+        auto parsed = instance_.ParamValue(p->id, text);
+        if (!parsed) return std::nullopt;
+        return *parsed;
       });
+  if (!n) return errors::Fail(n.error());
+  return Change{0, p->id, *n};
 }
 
 Error vst3Plugin::Set(std::string_view name, std::string_view value) {
-  auto p = Find(name);
-  if (!p) return errors::Wrap("render", p.error());
-  auto n = normalized(*p, value);
-  if (!n) return errors::Wrap("render", n.error());
-  return setNormalized(*p, *n, value);
+  auto c = resolve(name, value);
+  if (!c) return errors::Wrap("render", c.error());
+  return setNormalized(c->id, c->value, value);
 }
 
-Error vst3Plugin::setNormalized(const Parameter& p, double normalized, std::string_view what) {
-  if (auto r = instance_.controller->setParamNormalized(p.id, normalized); r != sb::kResultOk) {
+Error vst3Plugin::setNormalized(sv::ParamID id, double normalized, std::string_view what) {
+  if (auto r = instance_.controller->setParamNormalized(id, normalized); r != sb::kResultOk) {
+    // Every ID set is one of parameters_.
+    const auto p = std::find_if(parameters_.begin(), parameters_.end(), [&](const Parameter& q) { return q.id == id; });
     return errors::New(text::Sprintf("render: set %s to %s: setParamNormalized returned %d",
-                                     text::Quote(p.title).c_str(), text::Quote(what).c_str(), static_cast<int>(r)));
+                                     text::Quote(p->title).c_str(), text::Quote(what).c_str(), static_cast<int>(r)));
   }
-  if (instance_.SeparateController()) processorSettings_.emplace_back(p.id, normalized);
+  if (instance_.SeparateController()) processorSettings_.emplace_back(id, normalized);
   return {};
 }
 
@@ -199,11 +206,8 @@ Error vst3Plugin::SelectProgram(std::string_view name) {
   if (programs.empty()) {
     return errors::New(text::Sprintf("render: %s has no factory programs", text::Quote(className_).c_str()));
   }
-  auto it = std::find(programs.begin(), programs.end(), name);
-  if (it == programs.end()) {
-    it = std::find_if(programs.begin(), programs.end(), [&](const std::string& p) { return text::EqualFold(p, name); });
-  }
-  if (it == programs.end()) {
+  const auto at = FindName(programs, name);
+  if (!at) {
     return errors::New(text::Sprintf("render: %s has no program %s (programs: %s)", text::Quote(className_).c_str(),
                                      text::Quote(name).c_str(), QuotedList(programs).c_str()));
   }
@@ -213,9 +217,8 @@ Error vst3Plugin::SelectProgram(std::string_view name) {
     return errors::New(text::Sprintf("render: %s has programs but no program-change parameter",
                                      text::Quote(className_).c_str()));
   }
-  const double index = static_cast<double>(it - programs.begin());
-  const double n = instance_.controller->plainParamToNormalized(selector->id, index);
-  return setNormalized(*selector, n, *it);
+  const double n = instance_.controller->plainParamToNormalized(selector->id, static_cast<double>(*at));
+  return setNormalized(selector->id, n, programs[*at]);
 }
 
 Result<std::vector<uint8_t>> vst3Plugin::SaveState() {
@@ -229,25 +232,14 @@ Error vst3Plugin::LoadState(const std::vector<uint8_t>& bytes) {
                       instance_.SetState(bytes));
 }
 
-Result<Audio> vst3Plugin::Render(const Audio& input, const RenderOptions& options) {
+Result<Audio> vst3Plugin::render(const Audio& input, const RenderOptions& options, const std::vector<Change>& automation) {
   const std::string cls = text::Quote(className_);
-  if (rendered_) return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", cls.c_str())));
-  if (auto err = CheckRenderInput(input, options)) return errors::Fail(err);
-
   const size_t frames = input.Frames();
-  auto automated = AutomationChanges(options, frames, [&](std::string_view name, std::string_view value) -> Result<Change> {
-    auto p = Find(name);
-    if (!p) return errors::Fail(p.error());
-    auto n = normalized(*p, value);
-    if (!n) return errors::Fail(n.error());
-    return Change{0, p->id, *n};
-  });
-  if (!automated) return errors::Fail(automated.error());
   std::vector<Change> changes;
   for (const auto& [id, value] : processorSettings_) changes.push_back({0, id, value});
-  changes.insert(changes.end(), automated->begin(), automated->end());
+  changes.insert(changes.end(), automation.begin(), automation.end());
 
-  rendered_ = true;
+  markRendered();
   sv::ProcessSetup setup{sv::kOffline, sv::kSample32, options.blockSize, options.rate};
   if (auto r = instance_.processor->setupProcessing(setup); r != sb::kResultOk) {
     return errors::Fail(errors::New(text::Sprintf("render: %s refuses the sample rate %s Hz (setupProcessing returned %d)",
