@@ -44,7 +44,7 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
 
   const std::string& Path() const override { return path_; }
   std::string_view FormatName() const override { return "LV2"; }
-  // The doap:name of each plug-in of the bundle, in the order of their URIs.
+  // The doap:name of each plug-in of the bundle, in the order its binary lists them.
   std::vector<std::string> Classes() const override;
   Result<std::string> Describe() const override;
 
