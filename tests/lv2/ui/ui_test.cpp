@@ -11,10 +11,8 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -196,18 +194,10 @@ class LV2UITest : public nuvrel::xvfb::HostSuite {
 
   void portEvent(session& s, uint32_t port, float value) { s.d->port_event(s.ui, port, sizeof value, 0, &value); }
 
-  void fake(uint8_t type, uint8_t detail, int x, int y) {
-    xcb_test_fake_input(host->Conn(), type, detail, XCB_CURRENT_TIME, host->Screen().root, int16_t(x), int16_t(y), 0);
-    host->Sync();
-  }
+  void fake(uint8_t type, uint8_t detail, int x, int y) { host->FakeInput(type, detail, x, y); }
   // A point of the UI's window on the screen.
   std::pair<int, int> onScreen(const session& s, int x, int y) {
-    auto* r = xcb_translate_coordinates_reply(
-        host->Conn(), xcb_translate_coordinates(host->Conn(), s.widget, host->Screen().root, int16_t(x), int16_t(y)),
-        nullptr);
-    std::pair<int, int> p{r ? r->dst_x : 0, r ? r->dst_y : 0};
-    std::free(r);
-    return p;
+    return host->Translate(s.widget, x, y).value_or(std::pair{0, 0});
   }
   void click(session& s, int x, int y) {
     auto [rx, ry] = onScreen(s, x, y);
@@ -219,18 +209,7 @@ class LV2UITest : public nuvrel::xvfb::HostSuite {
   }
 
   Image shot(const session& s) { return host->Pixels(s.widget, s.width, s.height); }
-  std::pair<int, int> geometry(xcb_window_t w) {
-    auto* g = xcb_get_geometry_reply(host->Conn(), xcb_get_geometry(host->Conn(), w), nullptr);
-    std::pair<int, int> size{g ? g->width : 0, g ? g->height : 0};
-    std::free(g);
-    return size;
-  }
-  xcb_window_t parentOf(xcb_window_t w) {
-    auto* t = xcb_query_tree_reply(host->Conn(), xcb_query_tree(host->Conn(), w), nullptr);
-    const xcb_window_t p = t ? t->parent : 0;
-    std::free(t);
-    return p;
-  }
+  std::pair<int, int> geometry(xcb_window_t w) { return host->Size(w).value_or(std::pair{0, 0}); }
 
   static inline void* lib = nullptr;
   static inline LV2UI_DescriptorFunction entry = nullptr;
@@ -285,7 +264,7 @@ TEST_F(LV2UITest, PortValuesShowAsTheVST3EditorShowsThem) {
     ASSERT_NO_FATAL_FAILURE(open(s, c.index, c.uri));
     ASSERT_NE(s.ui, nullptr);
     // The editor's own window, inside the host's, at the editor's size, told to the host.
-    EXPECT_EQ(parentOf(s.widget), s.parent);
+    EXPECT_EQ(host->Parent(s.widget), s.parent);
     EXPECT_EQ(geometry(s.widget), std::make_pair(editorW, editorH));
     EXPECT_EQ(s.calls, std::vector<std::string>{"size 784 320"});
     for (const value& v : c.values) {
