@@ -18,13 +18,9 @@
 #include <vector>
 
 #include "lv2/inlinedisplay/inlinedisplay.h"
+#include "tests/lv2/classes.h"
 
 namespace nuvrel::lv2test {
-
-inline constexpr const char* tarnwickURI = "https://quillfen.example/plugins/tarnwick";
-inline constexpr const char* hostControlsURI = "https://quillfen.example/plugins/tarnwick-host-controls";
-inline constexpr const char* feldspanURI = "https://quillfen.example/plugins/feldspan";
-inline constexpr const char* uris[] = {tarnwickURI, hostControlsURI, feldspanURI};
 
 // The host's URID map and unmap; every URI keeps its number.
 class URIDs {

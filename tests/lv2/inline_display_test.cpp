@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 
 namespace nuvrel::lv2test {
@@ -130,10 +131,8 @@ TEST_P(LV2InlineDisplayTest, HostsWithoutTheFeatureGetTheSameSound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, LV2InlineDisplayTest, testing::ValuesIn(uris), [](const auto& info) {
-  const std::string u = info.param;
-  return u == tarnwickURI ? "Tarnwick" : u == feldspanURI ? "Feldspan" : "HostControls";
-});
+INSTANTIATE_TEST_SUITE_P(Classes, LV2InlineDisplayTest, testing::ValuesIn(uris),
+                         [](const auto& info) { return std::string(labelOf(info.param)); });
 
 }  // namespace
 }  // namespace nuvrel::lv2test

@@ -21,6 +21,7 @@
 #include "framework/runtime/instance.h"
 #include "plugins/tarnwick/editor/offscreen.h"
 #include "plugins/tarnwick/engine/processor.h"
+#include "tests/lv2/classes.h"
 #include "tests/xvfb/suite.h"
 
 namespace {
@@ -33,8 +34,8 @@ constexpr uint32_t freqPort = 4;
 // The frequency knob in layout units.
 constexpr int freqX = 306, freqY = 189;
 
-const std::string tarnwickURI = "https://quillfen.example/plugins/tarnwick";
-const std::string feldspanURI = "https://quillfen.example/plugins/feldspan";
+using nuvrel::lv2test::feldspanURI;
+using nuvrel::lv2test::tarnwickURI;
 
 using Image = std::vector<uint8_t>;
 
@@ -218,8 +219,8 @@ class LV2UITest : public nuvrel::xvfb::HostSuite {
 TEST_F(LV2UITest, OnlyTheEditionsWithAnEditorHaveUIs) {
   ASSERT_NE(entry(0), nullptr);
   ASSERT_NE(entry(1), nullptr);
-  EXPECT_EQ(std::string(entry(0)->URI), tarnwickURI + "#ui");
-  EXPECT_EQ(std::string(entry(1)->URI), feldspanURI + "#ui");
+  EXPECT_EQ(std::string(entry(0)->URI), std::string(tarnwickURI) + "#ui");
+  EXPECT_EQ(std::string(entry(1)->URI), std::string(feldspanURI) + "#ui");
   EXPECT_EQ(entry(2), nullptr);
   EXPECT_NE(entry(0)->extension_data(LV2_UI__idleInterface), nullptr);
   EXPECT_NE(entry(0)->extension_data(LV2_UI__resize), nullptr);
@@ -235,7 +236,7 @@ TEST_F(LV2UITest, OnlyTheEditionsWithAnEditorHaveUIs) {
   orphan.buildFeatures(nullptr);
   orphan.list.erase(orphan.list.begin());  // ui:parent
   LV2UI_Widget widget = nullptr;
-  EXPECT_EQ(entry(0)->instantiate(entry(0), tarnwickURI.c_str(), NUVREL_LV2_BUNDLE "/", session::written, &orphan,
+  EXPECT_EQ(entry(0)->instantiate(entry(0), tarnwickURI, NUVREL_LV2_BUNDLE "/", session::written, &orphan,
                                   &widget, orphan.list.data()),
             nullptr);
 }

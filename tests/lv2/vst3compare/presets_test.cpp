@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 #include "tests/lv2/vst3compare/reference.h"
 
@@ -37,7 +38,7 @@ TEST_P(PresetsMatchPrograms, ValuesAreTheProgramsAsPortsShowThem) {
   rh::Instance vst3 = std::move(*created);
   ASSERT_FALSE(vst3.Start(48000, 512));
   vst3.controller->setParamNormalized(programParameter, program / 2.0);
-  for (const char* symbol : {"frequency", "order", "low_distortion", "high_distortion"}) {
+  for (const char* symbol : controlSymbols) {
     const sv::ParamID id = parameterOf(symbol);
     const double plain = vst3.controller->normalizedParamToPlain(id, vst3.controller->getParamNormalized(id));
     EXPECT_EQ(lv2.Control(symbol), float(plain)) << symbol;
