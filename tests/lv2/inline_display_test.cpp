@@ -125,7 +125,7 @@ TEST_P(LV2InlineDisplayTest, HostsWithoutTheFeatureGetTheSameSound) {
     Host without(GetParam(), 48000, f);
     without.Activate();
     const Signal got = without.Render(in, points, pattern);
-    EXPECT_TRUE(SameBits(got, reference)) << "first difference at frame " << FirstDifference(got, reference);
+    EXPECT_TRUE(SameBits(got, reference));
     // The picture is still there for a host that asks without the feature.
     EXPECT_NE(without.RenderInline(300, 120), nullptr);
   }

@@ -90,7 +90,7 @@ TEST_P(SessionTest, ReloadedSoundsTheSame) {
       break;
   }
   const Signal after = b.Render(TestSignal(frames, 48000, 2));
-  EXPECT_TRUE(SameBits(after, before.after)) << "first difference at frame " << FirstDifference(after, before.after);
+  EXPECT_TRUE(SameBits(after, before.after));
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {
@@ -147,7 +147,7 @@ TEST_P(BadStateTest, IsRefusedAndChangesNothing) {
     EXPECT_EQ(h.RestoreBytes(bytes, ids.Map(bad.string ? LV2_ATOM__String : LV2_ATOM__Chunk)), bad.status);
     EXPECT_EQ(h.SavedBytes(), good);
     const Signal out = h.Render(TestSignal(frames, 48000, 2));
-    EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+    EXPECT_TRUE(SameBits(out, want));
   }
 }
 
@@ -166,7 +166,7 @@ TEST_P(BadStateTest, NoneOfOursStartsFresh) {
   fresh.Activate();
   const Signal out = h.Render(TestSignal(frames, 48000, 2));
   const Signal want = fresh.Render(TestSignal(frames, 48000, 2));
-  EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+  EXPECT_TRUE(SameBits(out, want));
 }
 
 // lv2apply passes no URID map: the instance runs, and has no state to give or take.

@@ -57,7 +57,7 @@ TEST_P(PresetsMatchPrograms, OnAFreshInstanceSoundsAsTheProgram) {
   const Signal out = lv2.Render(in);
   const ProgramSwitch chosen[] = {{0, program}};
   const Signal want = RenderVST3(e, in, {}, 48000, chosen);
-  EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+  EXPECT_TRUE(SameBits(out, want));
 }
 
 // While running, over values the host set. The VST3 program's slot still holds the factory's
@@ -77,7 +77,7 @@ TEST_P(PresetsMatchPrograms, OverTheHostsValuesSoundsAsTheProgram) {
 
   const ProgramSwitch chosen[] = {{0, before}, {switchAt, program}};
   const Signal want = RenderVST3(e, in, ownValues, 48000, chosen);
-  EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+  EXPECT_TRUE(SameBits(out, want));
   // Not the sound the host's values alone make.
   EXPECT_FALSE(SameBits(out, RenderVST3(e, in, ownValues, 48000)));
 }
