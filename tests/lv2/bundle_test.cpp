@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 
 namespace nuvrel::lv2test {
@@ -26,21 +27,16 @@ constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
 constexpr const char* rdfsComment = "http://www.w3.org/2000/01/rdf-schema#comment";
 
 struct pluginRow {
-  const char* label;
-  const char* uri;
-  const char* name;  // the VST3 class name
+  Edition edition;
   bool editor;
-  bool presets;
   std::array<const char*, 4> controlNames;
   std::array<float, 4> defaults;
 };
 
 constexpr pluginRow plugins[] = {
-    {"Tarnwick", tarnwickURI, "Tarnwick", true, true, {"Frequency", "Order", "Low Distortion", "High Distortion"}, {1000, 2, 10, 10}},
-    {"HostControls", hostControlsURI, "Tarnwick (Host Controls)", false, true,
-     {"Frequency", "Order", "Low Distortion", "High Distortion"}, {1000, 2, 10, 10}},
-    {"Feldspan", feldspanURI, "Feldspan", true, false, {"Crossover Frequency", "Crossover Order", "Low Distortion", "High Distortion"},
-     {20, 2, 0, 0}},
+    {editions[0], true, {"Frequency", "Order", "Low Distortion", "High Distortion"}, {1000, 2, 10, 10}},
+    {editions[1], false, {"Frequency", "Order", "Low Distortion", "High Distortion"}, {1000, 2, 10, 10}},
+    {editions[2], true, {"Crossover Frequency", "Crossover Order", "Low Distortion", "High Distortion"}, {20, 2, 0, 0}},
 };
 
 struct portRow {
@@ -64,7 +60,7 @@ constexpr portRow ports[] = {
     {"high_distortion", false, true, 0, 100, LV2_UNITS__pc, false},
 };
 
-void PrintTo(const pluginRow& r, std::ostream* os) { *os << r.label; }
+void PrintTo(const pluginRow& r, std::ostream* os) { *os << r.edition.label; }
 
 World& world() { return World::Get(); }
 const LilvNode* node(const char* uri) { return world().Node(uri); }
@@ -93,8 +89,8 @@ std::string fileName(const LilvNode* uri) {
 class LV2BundleTest : public testing::TestWithParam<pluginRow> {
  protected:
   const LilvPlugin* plugin() {
-    const LilvPlugin* p = world().Plugin(GetParam().uri);
-    EXPECT_NE(p, nullptr) << GetParam().uri;
+    const LilvPlugin* p = world().Plugin(GetParam().edition.uri);
+    EXPECT_NE(p, nullptr) << GetParam().edition.uri;
     return p;
   }
 };
@@ -104,7 +100,8 @@ TEST_P(LV2BundleTest, ListsThePluginAsItsVST3Class) {
   const LilvPlugin* p = plugin();
   ASSERT_NE(p, nullptr);
   LilvNode* name = lilv_plugin_get_name(p);
-  EXPECT_STREQ(lilv_node_as_string(name), row.name);
+  // Hosts list it by the name its VST3 build's class has.
+  EXPECT_STREQ(lilv_node_as_string(name), row.edition.className);
   lilv_node_free(name);
   EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(p))), LV2_CORE__DistortionPlugin);
   LilvNode* author = lilv_plugin_get_author_name(p);
@@ -175,11 +172,11 @@ TEST_P(LV2BundleTest, FactoryProgramsArePresetsOfFloatValues) {
   LilvNodes* related = lilv_plugin_get_related(p, node(LV2_PRESETS__Preset));
   const std::set<std::string> found = strings(related);
   lilv_nodes_free(related);
-  if (!row.presets) {
+  if (!row.edition.programs) {
     EXPECT_TRUE(found.empty());
     return;
   }
-  const std::string uri = row.uri;
+  const std::string uri = row.edition.uri;
   EXPECT_EQ(found, (std::set<std::string>{uri + "#preset-default", uri + "#preset-1", uri + "#preset-2"}));
   const std::pair<const char*, const char*> labels[] = {{"#preset-default", "Default"}, {"#preset-1", "Preset 1"},
                                                         {"#preset-2", "Preset 2"}};
@@ -205,7 +202,7 @@ TEST_P(LV2BundleTest, FactoryProgramsArePresetsOfFloatValues) {
       lilv_node_free(value);
     }
     lilv_nodes_free(values);
-    EXPECT_EQ(symbols, (std::set<std::string>{"frequency", "order", "low_distortion", "high_distortion"}));
+    EXPECT_EQ(symbols, std::set<std::string>(std::begin(controlSymbols), std::end(controlSymbols)));
     lilv_node_free(preset);
   }
 }
@@ -221,7 +218,7 @@ TEST_P(LV2BundleTest, EditorsAreX11UIsDescribedBesideThePlugin) {
     return;
   }
   const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
-  EXPECT_EQ(std::string(lilv_node_as_uri(lilv_ui_get_uri(ui))), std::string(row.uri) + "#ui");
+  EXPECT_EQ(std::string(lilv_node_as_uri(lilv_ui_get_uri(ui))), std::string(row.edition.uri) + "#ui");
   EXPECT_TRUE(lilv_ui_is_a(ui, node(LV2_UI__X11UI)));
   EXPECT_EQ(fileName(lilv_ui_get_binary_uri(ui)), "TarnwickUI.so");
   // Read without loading the UI's own data, as hosts check whether its window may be resized.
@@ -236,7 +233,7 @@ TEST_P(LV2BundleTest, EditorsAreX11UIsDescribedBesideThePlugin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, LV2BundleTest, testing::ValuesIn(plugins),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.edition.label); });
 
 }  // namespace
 }  // namespace nuvrel::lv2test

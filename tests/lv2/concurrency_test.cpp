@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 
 namespace nuvrel::lv2test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lv2/wrapper/handle.h"
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 
 namespace nuvrel::lv2test {

@@ -74,18 +74,17 @@ Signal TestSignal(size_t frames, double rate, uint32_t seed) {
   return s;
 }
 
-size_t FirstDifference(const Signal& a, const Signal& b) {
+testing::AssertionResult SameBits(const Signal& a, const Signal& b) {
   const size_t n = std::min(a.Frames(), b.Frames());
   for (size_t i = 0; i < n; ++i) {
     if (std::bit_cast<uint32_t>(a.left[i]) != std::bit_cast<uint32_t>(b.left[i]) ||
         std::bit_cast<uint32_t>(a.right[i]) != std::bit_cast<uint32_t>(b.right[i]))
-      return i;
+      return testing::AssertionFailure() << "first difference at frame " << i;
   }
-  return n;
-}
-
-bool SameBits(const Signal& a, const Signal& b) {
-  return a.Frames() == b.Frames() && FirstDifference(a, b) == a.Frames();
+  if (a.Frames() != b.Frames())
+    return testing::AssertionFailure() << "first difference at frame " << n << " (" << a.Frames() << " and "
+                                        << b.Frames() << " frames)";
+  return testing::AssertionSuccess() << "the same bits over " << n << " frames";
 }
 
 Host::Host(const char* uri, double rate, Features f) : uri_(uri) {

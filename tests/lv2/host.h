@@ -3,6 +3,7 @@
 // the plug-ins installed in ~/.lv2), instances with the features a host chooses to offer, control
 // ports it writes, runs of any length at any frame of a signal, in place or not, and state through
 // lilv as hosts keep it or through the plug-in's state interface directly.
+#include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
@@ -18,13 +19,9 @@
 #include <vector>
 
 #include "lv2/inlinedisplay/inlinedisplay.h"
+#include "tests/lv2/classes.h"
 
 namespace nuvrel::lv2test {
-
-inline constexpr const char* tarnwickURI = "https://quillfen.example/plugins/tarnwick";
-inline constexpr const char* hostControlsURI = "https://quillfen.example/plugins/tarnwick-host-controls";
-inline constexpr const char* feldspanURI = "https://quillfen.example/plugins/feldspan";
-inline constexpr const char* uris[] = {tarnwickURI, hostControlsURI, feldspanURI};
 
 // The host's URID map and unmap; every URI keeps its number.
 class URIDs {
@@ -81,10 +78,8 @@ struct Signal {
 
 // Two channels of a deterministic mix of tones and noise, continuing over its length.
 Signal TestSignal(size_t frames, double rate, uint32_t seed = 1);
-// Bit for bit: NaNs and signed zeros count.
-bool SameBits(const Signal& a, const Signal& b);
-// The first frame at which they differ, for messages; the length when they do not.
-size_t FirstDifference(const Signal& a, const Signal& b);
+// Bit for bit: NaNs and signed zeros count. A failure names the first frame that differs.
+testing::AssertionResult SameBits(const Signal& a, const Signal& b);
 
 // A control port's value, written before the run that starts at its frame.
 struct Point {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 
 namespace nuvrel::lv2test {
@@ -124,16 +125,14 @@ TEST_P(LV2InlineDisplayTest, HostsWithoutTheFeatureGetTheSameSound) {
     Host without(GetParam(), 48000, f);
     without.Activate();
     const Signal got = without.Render(in, points, pattern);
-    EXPECT_TRUE(SameBits(got, reference)) << "first difference at frame " << FirstDifference(got, reference);
+    EXPECT_TRUE(SameBits(got, reference));
     // The picture is still there for a host that asks without the feature.
     EXPECT_NE(without.RenderInline(300, 120), nullptr);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, LV2InlineDisplayTest, testing::ValuesIn(uris), [](const auto& info) {
-  const std::string u = info.param;
-  return u == tarnwickURI ? "Tarnwick" : u == feldspanURI ? "Feldspan" : "HostControls";
-});
+INSTANTIATE_TEST_SUITE_P(Classes, LV2InlineDisplayTest, testing::ValuesIn(uris),
+                         [](const auto& info) { return std::string(labelOf(info.param)); });
 
 }  // namespace
 }  // namespace nuvrel::lv2test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 #include "tests/support/realtime_counter.h"
 
@@ -68,8 +69,7 @@ TEST_P(RealtimeTest, RunTakesNoLockAndNoHeapMemory) {
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {
   const auto& [hi, uri] = info.param;
-  const std::string u = uri;
-  return std::string(hosts[hi].label) + "_" + (u == tarnwickURI ? "Tarnwick" : u == feldspanURI ? "Feldspan" : "HostControls");
+  return std::string(hosts[hi].label) + "_" + labelOf(uri);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, RealtimeTest,

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 
 namespace nuvrel::lv2test {
@@ -48,14 +49,12 @@ struct saved {
   Signal after;              // the instance's sound from a fresh start of its audio
 };
 
-constexpr const char* symbols[] = {"frequency", "order", "low_distortion", "high_distortion"};
-
 saved saveSession(const session& s) {
   Host a(s.uri);
   a.Activate();
   a.Render(TestSignal(frames, 48000, 1), s.points);
   saved out{a.SaveState(), {}, {}};
-  for (const char* sym : symbols) out.ports.push_back(a.Control(sym));
+  for (const char* sym : controlSymbols) out.ports.push_back(a.Control(sym));
   a.Deactivate();
   a.Activate();
   out.after = a.Render(TestSignal(frames, 48000, 2));
@@ -77,7 +76,7 @@ TEST_P(SessionTest, ReloadedSoundsTheSame) {
       break;
     case order::portsThenRestore:  // Ardour: its own port values first, then the state alone
       b.ConnectControls();
-      for (size_t k = 0; k < std::size(symbols); ++k) b.Control(symbols[k]) = before.ports[k];
+      for (size_t k = 0; k < std::size(controlSymbols); ++k) b.Control(controlSymbols[k]) = before.ports[k];
       b.RestoreState(before.turtle, false);
       b.Activate();
       break;
@@ -91,7 +90,7 @@ TEST_P(SessionTest, ReloadedSoundsTheSame) {
       break;
   }
   const Signal after = b.Render(TestSignal(frames, 48000, 2));
-  EXPECT_TRUE(SameBits(after, before.after)) << "first difference at frame " << FirstDifference(after, before.after);
+  EXPECT_TRUE(SameBits(after, before.after));
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {
@@ -148,7 +147,7 @@ TEST_P(BadStateTest, IsRefusedAndChangesNothing) {
     EXPECT_EQ(h.RestoreBytes(bytes, ids.Map(bad.string ? LV2_ATOM__String : LV2_ATOM__Chunk)), bad.status);
     EXPECT_EQ(h.SavedBytes(), good);
     const Signal out = h.Render(TestSignal(frames, 48000, 2));
-    EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+    EXPECT_TRUE(SameBits(out, want));
   }
 }
 
@@ -163,11 +162,11 @@ TEST_P(BadStateTest, NoneOfOursStartsFresh) {
   h.Deactivate();
   h.Activate();
   Host fresh(s.uri);
-  for (const char* sym : symbols) fresh.Control(sym) = h.Control(sym);
+  for (const char* sym : controlSymbols) fresh.Control(sym) = h.Control(sym);
   fresh.Activate();
   const Signal out = h.Render(TestSignal(frames, 48000, 2));
   const Signal want = fresh.Render(TestSignal(frames, 48000, 2));
-  EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+  EXPECT_TRUE(SameBits(out, want));
 }
 
 // lv2apply passes no URID map: the instance runs, and has no state to give or take.

@@ -4,7 +4,6 @@
 // editor, the legacy edition's untouched controls and an X server that dies under an open editor.
 #include <png.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -119,13 +118,7 @@ class EditorE2ETest : public X11ProductTest {
   }
 
 
-  static std::pair<int, int> geometry(xcb_window_t w) {
-    auto* g = xcb_get_geometry_reply(host->Conn(), xcb_get_geometry(host->Conn(), w), nullptr);
-    if (!g) return {0, 0};
-    std::pair<int, int> r{g->width, g->height};
-    free(g);
-    return r;
-  }
+  static std::pair<int, int> geometry(xcb_window_t w) { return host->Size(w).value_or(std::pair{0, 0}); }
 
 
   // The editor presents on a connection of its own, so the server may still be copying the last
@@ -191,13 +184,7 @@ class EditorE2ETest : public X11ProductTest {
 
   // Root coordinates of a point of the editor's window.
   static std::pair<int, int> onScreen(const Session& s, int x, int y) {
-    auto* tr = xcb_translate_coordinates_reply(
-        host->Conn(), xcb_translate_coordinates(host->Conn(), s.editor, host->Screen().root, int16_t(x), int16_t(y)),
-        nullptr);
-    std::pair<int, int> r{-1, -1};
-    if (tr) r = {tr->dst_x, tr->dst_y};
-    free(tr);
-    return r;
+    return host->Translate(s.editor, x, y).value_or(std::pair{-1, -1});
   }
 
   static void pointerTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
@@ -965,17 +952,12 @@ TEST_F(EditorE2ETest, XServerKilledUnderAnOpenEditor) {
   }
 
   // The musician is in the middle of a drag when the server goes.
-  auto* tr = xcb_translate_coordinates_reply(
-      (*other)->Conn(), xcb_translate_coordinates((*other)->Conn(), parent, (*other)->Screen().root, freqX, freqY),
-      nullptr);
-  ASSERT_NE(tr, nullptr);
-  const int rx = tr->dst_x, ry = tr->dst_y;
-  free(tr);
+  const auto knob = (*other)->Translate(parent, freqX, freqY);
+  ASSERT_TRUE(knob.has_value());
+  const auto [rx, ry] = *knob;
   for (auto [type, detail, dy] : {std::tuple{XCB_MOTION_NOTIFY, 0, 0}, {XCB_BUTTON_PRESS, 1, 0},
                                   {XCB_MOTION_NOTIFY, 0, -20}}) {
-    xcb_test_fake_input((*other)->Conn(), uint8_t(type), uint8_t(detail), XCB_CURRENT_TIME, (*other)->Screen().root,
-                        int16_t(rx), int16_t(ry + dy), 0);
-    (*other)->Sync();
+    (*other)->FakeInput(uint8_t(type), uint8_t(detail), rx, ry + dy);
     frame->Tick();
   }
   EXPECT_EQ(handler->Count(rh::HandlerCall::Kind::BeginEdit), 1u);

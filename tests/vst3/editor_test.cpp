@@ -41,11 +41,9 @@ TEST_F(EditorTest, OpensPaintsAndTurnsAKnob) {
   EXPECT_GT(int(sky[0]), int(sky[2]) + 60) << int(sky[0]) << "," << int(sky[1]) << "," << int(sky[2]);
 
   // Drag the frequency knob upwards by 100 pixels: half its travel.
-  auto* geo = xcb_translate_coordinates_reply(
-      host->Conn(), xcb_translate_coordinates(host->Conn(), editor, host->Screen().root, 306, 189), nullptr);
-  ASSERT_NE(geo, nullptr);
-  const int x = geo->dst_x, y = geo->dst_y;
-  free(geo);
+  const auto knob = host->Translate(editor, 306, 189);
+  ASSERT_TRUE(knob.has_value());
+  const auto [x, y] = *knob;
   const double before = instance->controller->getParamNormalized(0);
   fake(XCB_MOTION_NOTIFY, 0, x, y);
   frame->Tick();

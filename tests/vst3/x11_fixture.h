@@ -3,10 +3,8 @@
 // top-level windows and reads back what the editor shows.
 #include <png.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,19 +36,10 @@ class X11ProductTest : public BundleTest<productBundle> {
   }
 
   // The editor's child window inside parent, or 0.
-  static xcb_window_t child(xcb_window_t parent) {
-    auto* tree = xcb_query_tree_reply(host->Conn(), xcb_query_tree(host->Conn(), parent), nullptr);
-    xcb_window_t found = 0;
-    if (tree && xcb_query_tree_children_length(tree) > 0) found = xcb_query_tree_children(tree)[0];
-    free(tree);
-    return found;
-  }
+  static xcb_window_t child(xcb_window_t parent) { return host->FirstChild(parent); }
 
   // One input event at root coordinates, as if from the user, delivered before this returns.
-  static void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0) {
-    xcb_test_fake_input(host->Conn(), type, detail, XCB_CURRENT_TIME, host->Screen().root, int16_t(x), int16_t(y), 0);
-    host->Sync();
-  }
+  static void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0) { host->FakeInput(type, detail, x, y); }
 
   // The window's pixels as RGBA rows, read back from the 24-bit server; empty on failure.
   static std::vector<uint8_t> pixels(xcb_window_t w, int width, int height) { return host->Pixels(w, width, height); }

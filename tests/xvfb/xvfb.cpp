@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -167,6 +168,42 @@ std::vector<uint8_t> Host::Pixels(uint32_t window, int width, int height) {
   }
   std::free(img);
   return rgba;
+}
+
+void Host::FakeInput(uint8_t type, uint8_t detail, int x, int y) {
+  xcb_test_fake_input(conn_, type, detail, XCB_CURRENT_TIME, screen_->root, int16_t(x), int16_t(y), 0);
+  Sync();
+}
+
+std::optional<std::pair<int, int>> Host::Translate(uint32_t window, int x, int y) {
+  auto* r = xcb_translate_coordinates_reply(
+      conn_, xcb_translate_coordinates(conn_, window, screen_->root, int16_t(x), int16_t(y)), nullptr);
+  if (!r) return std::nullopt;
+  const std::pair<int, int> at{r->dst_x, r->dst_y};
+  std::free(r);
+  return at;
+}
+
+std::optional<std::pair<int, int>> Host::Size(uint32_t window) {
+  auto* g = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr);
+  if (!g) return std::nullopt;
+  const std::pair<int, int> size{g->width, g->height};
+  std::free(g);
+  return size;
+}
+
+uint32_t Host::Parent(uint32_t window) {
+  auto* t = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr);
+  const uint32_t parent = t ? t->parent : 0;
+  std::free(t);
+  return parent;
+}
+
+uint32_t Host::FirstChild(uint32_t window) {
+  auto* t = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr);
+  const uint32_t child = t && xcb_query_tree_children_length(t) > 0 ? xcb_query_tree_children(t)[0] : 0;
+  std::free(t);
+  return child;
 }
 
 unsigned RequestsDuring(xcb_connection_t* conn, const std::function<void()>& fn) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/errors/errors.h"
@@ -59,6 +61,16 @@ class Host {
   // The window's pixels as RGBA rows (alpha 255), read back from a 24-bit server; empty on
   // failure.
   std::vector<uint8_t> Pixels(uint32_t window, int width, int height);
+  // One input event at root coordinates through XTEST, as if from the user, handled by the
+  // server before this returns.
+  void FakeInput(uint8_t type, uint8_t detail, int x = 0, int y = 0);
+  // Root coordinates of a point of the window; none when the server has no such window.
+  std::optional<std::pair<int, int>> Translate(uint32_t window, int x, int y);
+  // The window's width and height; none when the server has no such window.
+  std::optional<std::pair<int, int>> Size(uint32_t window);
+  // The window above it and the first one inside it; 0 when there is none.
+  uint32_t Parent(uint32_t window);
+  uint32_t FirstChild(uint32_t window);
 
  private:
   explicit Host(xcb_connection_t* conn, const xcb_screen_t* screen)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/process/context.h"
+#include "plugins/tarnwick/engine/activated_test.h"
 #include "plugins/tarnwick/engine/effect_test.h"
 #include "plugins/tarnwick/engine/processor.h"
 #include "tests/support/realtime_counter.h"
@@ -18,21 +19,11 @@
 namespace tarnwick {
 namespace {
 
-namespace plugin = nuvrel::plugin;
-namespace process = nuvrel::process;
 namespace testsupport = nuvrel::testsupport;
 
-// A processor as a host runs it: set up, activated, fed in blocks, its values set through the
-// host's road.
-struct hosted {
-  explicit hosted(int edition, double rate = 48000)
-      : owner(NewPlugin(edition)->CreateProcessor()), p(&effectOf(*owner)) {
-    ctx = process::NewContext(block, &owner->GetParameters());
-    EXPECT_FALSE(owner->Initialize(rate, block));
-    EXPECT_FALSE(owner->SetActive(true));
-  }
-
-  void set(uint32_t id, double plain) { hostSets(*p, id, p->controls[id]->Normalize(plain)); }
+struct hosted : activated {
+  static constexpr int blockSize = 256;
+  explicit hosted(int edition, double rate = 48000) : activated(edition, rate, blockSize) {}
 
   // Both channels of in, block by block; the output appended to out.
   void run(const stereo& in, stereo& out) {
@@ -47,12 +38,6 @@ struct hosted {
       for (int ch = 0; ch < 2; ch++) out[ch].insert(out[ch].end(), result[ch].begin(), result[ch].end());
     }
   }
-
-  static constexpr int block = 256;
-  std::unique_ptr<plugin::Processor> owner;
-  processor* p = nullptr;
-  std::unique_ptr<process::Context> ctx;
-  std::array<std::vector<float>, 2> scratch;
 };
 
 // The first frame at which two stereo signals of one length differ; that length if none.
@@ -218,7 +203,7 @@ TEST(InlineDisplay, LeavesTheLiveProcessorAlone) {
   for (int edition : {archiveEditor, retainedHostControls, feldspanZIP}) {
     SCOPED_TRACE(testing::Message() << "edition " << edition);
     hosted drawn(edition, 44100), twin(edition, 44100);
-    const stereo in = noise(16 * hosted::block, 7, 0.8f);
+    const stereo in = noise(16 * hosted::blockSize, 7, 0.8f);
     stereo outDrawn, outTwin;
     for (hosted* h : {&drawn, &twin}) {
       h->set(frequencyID, 2000);
@@ -227,8 +212,8 @@ TEST(InlineDisplay, LeavesTheLiveProcessorAlone) {
       h->run(in, h == &drawn ? outDrawn : outTwin);
       // A jump of several octaves: the cuts glide there over the next blocks.
       h->set(frequencyID, 150);
-      h->run(stereo{std::vector<float>(in[0].begin(), in[0].begin() + 3 * hosted::block),
-                    std::vector<float>(in[1].begin(), in[1].begin() + 3 * hosted::block)},
+      h->run(stereo{std::vector<float>(in[0].begin(), in[0].begin() + 3 * hosted::blockSize),
+                    std::vector<float>(in[1].begin(), in[1].begin() + 3 * hosted::blockSize)},
              h == &drawn ? outDrawn : outTwin);
     }
     ASSERT_TRUE(drawn.p->gliding);

@@ -13,6 +13,7 @@
 #include "dsp/biquad/sections_test.h"
 #include "framework/process/context.h"
 #include "framework/state/io.h"
+#include "plugins/tarnwick/engine/activated_test.h"
 #include "plugins/tarnwick/engine/effect_test.h"
 #include "plugins/tarnwick/engine/glide.h"
 #include "plugins/tarnwick/engine/processor.h"
@@ -23,24 +24,15 @@ namespace {
 
 namespace linkwitzriley = nuvrel::linkwitzriley;
 namespace legacybutterworth = nuvrel::legacybutterworth;
-namespace plugin = nuvrel::plugin;
-namespace process = nuvrel::process;
 namespace state = nuvrel::state;
 
 
-// One processor with its own context, fed in fixed-size blocks as a host would.
-class harness {
+// Fed in fixed-size blocks as a host would, or in pieces of any size.
+class harness : public activated {
  public:
-  explicit harness(int edition, double sampleRate = 48000, int block = 512)
-      : owner(NewPlugin(edition)->CreateProcessor()), p(&effectOf(*owner)), block(block) {
-    ctx = process::NewContext(block, &owner->GetParameters());
-    EXPECT_FALSE(owner->Initialize(sampleRate, block));
-    EXPECT_FALSE(owner->SetActive(true));
-  }
+  using activated::activated;
 
   void setPlain(uint32_t id, double plain) { p->controls[id]->SetPlain(plain); }
-  // As a host sets a plain value: quantized, and counted as edited by the legacy edition.
-  void set(uint32_t id, double plain) { hostSets(*p, id, p->controls[id]->Normalize(plain)); }
 
   stereo run(const stereo& in) {
     const size_t total = in[0].size();
@@ -59,7 +51,6 @@ class harness {
     }
   }
 
-  // The host's buffers are copied into scratch first so that input stays read-only.
   void runBlock(std::array<std::span<const float>, 2> in, std::array<std::span<float>, 2> out) {
     for (int ch = 0; ch < 2; ch++) {
       scratch[ch].assign(in[ch].begin(), in[ch].end());
@@ -69,12 +60,6 @@ class harness {
     ctx->SetNumSamples(int32_t(in[0].size()));
     owner->ProcessAudio(*ctx);
   }
-
-  std::unique_ptr<plugin::Processor> owner;
-  processor* p = nullptr;
-  std::unique_ptr<process::Context> ctx;
-  int block;
-  std::array<std::vector<float>, 2> scratch;
 };
 
 // Feldspan's user has touched every control, so that its settings mean what they say.

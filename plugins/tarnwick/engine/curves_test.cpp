@@ -8,25 +8,15 @@
 #include <vector>
 
 #include "framework/process/context.h"
+#include "plugins/tarnwick/engine/activated_test.h"
 #include "plugins/tarnwick/engine/effect_test.h"
 #include "plugins/tarnwick/engine/processor.h"
 
 namespace tarnwick {
 namespace {
 
-namespace plugin = nuvrel::plugin;
-namespace process = nuvrel::process;
-
-// A processor as the module makes it, set up and fed by a host, with its values set the way
-// the host's controller sets them.
-struct hosted {
-  hosted(int edition, double rate) : owner(NewPlugin(edition)->CreateProcessor()), p(&effectOf(*owner)) {
-    ctx = process::NewContext(block, &owner->GetParameters());
-    EXPECT_FALSE(owner->Initialize(rate, block));
-    EXPECT_FALSE(owner->SetActive(true));
-  }
-
-  void set(uint32_t id, double plain) { hostSets(*p, id, p->controls[id]->Normalize(plain)); }
+struct hosted : activated {
+  hosted(int edition, double rate) : activated(edition, rate, 512) {}
 
   // The left output for the same signal on both channels.
   std::vector<float> run(const std::vector<float>& in) {
@@ -43,12 +33,6 @@ struct hosted {
     EXPECT_EQ(out, right);
     return out;
   }
-
-  static constexpr int block = 512;
-  std::unique_ptr<plugin::Processor> owner;
-  processor* p = nullptr;
-  std::unique_ptr<process::Context> ctx;
-  std::array<std::vector<float>, 2> scratch;
 };
 
 // The pictures measure each band apart, which the processor never outputs; with both drives at

@@ -14,6 +14,7 @@
 
 #include "dsp/biquad/sections_test.h"
 #include "framework/process/context.h"
+#include "plugins/tarnwick/engine/activated_test.h"
 #include "plugins/tarnwick/engine/effect_test.h"
 #include "plugins/tarnwick/engine/processor.h"
 
@@ -141,13 +142,8 @@ enum class buffers { separate, inPlace, crossed };
 
 // A fresh instance of the edition on one path, run piece by piece as the bridge runs a block with
 // sample-accurate changes: each piece a view of the block from its first frame.
-struct pathRun {
-  pathRun(int edition, audioPath path, double rate)
-      : owner(NewPlugin(edition)->CreateProcessor()), ctx(process::NewContext(4096, &owner->GetParameters())) {
-    auto* programs = dynamic_cast<programProcessor*>(owner.get());
-    p = programs ? &programs->Inner() : dynamic_cast<processor*>(owner.get());
-    EXPECT_FALSE(owner->Initialize(rate, 4096));
-    EXPECT_FALSE(owner->SetActive(true));
+struct pathRun : activated {
+  pathRun(int edition, audioPath path, double rate) : activated(edition, rate, 4096) {
     EXPECT_TRUE(p->usePath(path));
   }
 
@@ -186,10 +182,6 @@ struct pathRun {
     if (mode == buffers::crossed) return {a[1], a[0]};
     return out;
   }
-
-  std::unique_ptr<nuvrel::plugin::Processor> owner;
-  processor* p = nullptr;
-  std::unique_ptr<process::Context> ctx;
 };
 
 // Runs the script on the scalar path and on each vector path this CPU runs, in each buffer

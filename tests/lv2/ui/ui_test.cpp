@@ -11,10 +11,8 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +21,7 @@
 #include "framework/runtime/instance.h"
 #include "plugins/tarnwick/editor/offscreen.h"
 #include "plugins/tarnwick/engine/processor.h"
+#include "tests/lv2/classes.h"
 #include "tests/xvfb/suite.h"
 
 namespace {
@@ -35,8 +34,8 @@ constexpr uint32_t freqPort = 4;
 // The frequency knob in layout units.
 constexpr int freqX = 306, freqY = 189;
 
-const std::string tarnwickURI = "https://quillfen.example/plugins/tarnwick";
-const std::string feldspanURI = "https://quillfen.example/plugins/feldspan";
+using nuvrel::lv2test::feldspanURI;
+using nuvrel::lv2test::tarnwickURI;
 
 using Image = std::vector<uint8_t>;
 
@@ -196,18 +195,10 @@ class LV2UITest : public nuvrel::xvfb::HostSuite {
 
   void portEvent(session& s, uint32_t port, float value) { s.d->port_event(s.ui, port, sizeof value, 0, &value); }
 
-  void fake(uint8_t type, uint8_t detail, int x, int y) {
-    xcb_test_fake_input(host->Conn(), type, detail, XCB_CURRENT_TIME, host->Screen().root, int16_t(x), int16_t(y), 0);
-    host->Sync();
-  }
+  void fake(uint8_t type, uint8_t detail, int x, int y) { host->FakeInput(type, detail, x, y); }
   // A point of the UI's window on the screen.
   std::pair<int, int> onScreen(const session& s, int x, int y) {
-    auto* r = xcb_translate_coordinates_reply(
-        host->Conn(), xcb_translate_coordinates(host->Conn(), s.widget, host->Screen().root, int16_t(x), int16_t(y)),
-        nullptr);
-    std::pair<int, int> p{r ? r->dst_x : 0, r ? r->dst_y : 0};
-    std::free(r);
-    return p;
+    return host->Translate(s.widget, x, y).value_or(std::pair{0, 0});
   }
   void click(session& s, int x, int y) {
     auto [rx, ry] = onScreen(s, x, y);
@@ -219,18 +210,7 @@ class LV2UITest : public nuvrel::xvfb::HostSuite {
   }
 
   Image shot(const session& s) { return host->Pixels(s.widget, s.width, s.height); }
-  std::pair<int, int> geometry(xcb_window_t w) {
-    auto* g = xcb_get_geometry_reply(host->Conn(), xcb_get_geometry(host->Conn(), w), nullptr);
-    std::pair<int, int> size{g ? g->width : 0, g ? g->height : 0};
-    std::free(g);
-    return size;
-  }
-  xcb_window_t parentOf(xcb_window_t w) {
-    auto* t = xcb_query_tree_reply(host->Conn(), xcb_query_tree(host->Conn(), w), nullptr);
-    const xcb_window_t p = t ? t->parent : 0;
-    std::free(t);
-    return p;
-  }
+  std::pair<int, int> geometry(xcb_window_t w) { return host->Size(w).value_or(std::pair{0, 0}); }
 
   static inline void* lib = nullptr;
   static inline LV2UI_DescriptorFunction entry = nullptr;
@@ -239,8 +219,8 @@ class LV2UITest : public nuvrel::xvfb::HostSuite {
 TEST_F(LV2UITest, OnlyTheEditionsWithAnEditorHaveUIs) {
   ASSERT_NE(entry(0), nullptr);
   ASSERT_NE(entry(1), nullptr);
-  EXPECT_EQ(std::string(entry(0)->URI), tarnwickURI + "#ui");
-  EXPECT_EQ(std::string(entry(1)->URI), feldspanURI + "#ui");
+  EXPECT_EQ(std::string(entry(0)->URI), std::string(tarnwickURI) + "#ui");
+  EXPECT_EQ(std::string(entry(1)->URI), std::string(feldspanURI) + "#ui");
   EXPECT_EQ(entry(2), nullptr);
   EXPECT_NE(entry(0)->extension_data(LV2_UI__idleInterface), nullptr);
   EXPECT_NE(entry(0)->extension_data(LV2_UI__resize), nullptr);
@@ -256,7 +236,7 @@ TEST_F(LV2UITest, OnlyTheEditionsWithAnEditorHaveUIs) {
   orphan.buildFeatures(nullptr);
   orphan.list.erase(orphan.list.begin());  // ui:parent
   LV2UI_Widget widget = nullptr;
-  EXPECT_EQ(entry(0)->instantiate(entry(0), tarnwickURI.c_str(), NUVREL_LV2_BUNDLE "/", session::written, &orphan,
+  EXPECT_EQ(entry(0)->instantiate(entry(0), tarnwickURI, NUVREL_LV2_BUNDLE "/", session::written, &orphan,
                                   &widget, orphan.list.data()),
             nullptr);
 }
@@ -285,7 +265,7 @@ TEST_F(LV2UITest, PortValuesShowAsTheVST3EditorShowsThem) {
     ASSERT_NO_FATAL_FAILURE(open(s, c.index, c.uri));
     ASSERT_NE(s.ui, nullptr);
     // The editor's own window, inside the host's, at the editor's size, told to the host.
-    EXPECT_EQ(parentOf(s.widget), s.parent);
+    EXPECT_EQ(host->Parent(s.widget), s.parent);
     EXPECT_EQ(geometry(s.widget), std::make_pair(editorW, editorH));
     EXPECT_EQ(s.calls, std::vector<std::string>{"size 784 320"});
     for (const value& v : c.values) {

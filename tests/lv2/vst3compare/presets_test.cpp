@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 #include "tests/lv2/vst3compare/reference.h"
 
@@ -37,7 +38,7 @@ TEST_P(PresetsMatchPrograms, ValuesAreTheProgramsAsPortsShowThem) {
   rh::Instance vst3 = std::move(*created);
   ASSERT_FALSE(vst3.Start(48000, 512));
   vst3.controller->setParamNormalized(programParameter, program / 2.0);
-  for (const char* symbol : {"frequency", "order", "low_distortion", "high_distortion"}) {
+  for (const char* symbol : controlSymbols) {
     const sv::ParamID id = parameterOf(symbol);
     const double plain = vst3.controller->normalizedParamToPlain(id, vst3.controller->getParamNormalized(id));
     EXPECT_EQ(lv2.Control(symbol), float(plain)) << symbol;
@@ -56,7 +57,7 @@ TEST_P(PresetsMatchPrograms, OnAFreshInstanceSoundsAsTheProgram) {
   const Signal out = lv2.Render(in);
   const ProgramSwitch chosen[] = {{0, program}};
   const Signal want = RenderVST3(e, in, {}, 48000, chosen);
-  EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+  EXPECT_TRUE(SameBits(out, want));
 }
 
 // While running, over values the host set. The VST3 program's slot still holds the factory's
@@ -76,7 +77,7 @@ TEST_P(PresetsMatchPrograms, OverTheHostsValuesSoundsAsTheProgram) {
 
   const ProgramSwitch chosen[] = {{0, before}, {switchAt, program}};
   const Signal want = RenderVST3(e, in, ownValues, 48000, chosen);
-  EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+  EXPECT_TRUE(SameBits(out, want));
   // Not the sound the host's values alone make.
   EXPECT_FALSE(SameBits(out, RenderVST3(e, in, ownValues, 48000)));
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "tests/lv2/classes.h"
 #include "tests/lv2/host.h"
 #include "tools/vst3host/refhost.h"
 
@@ -19,26 +20,12 @@ namespace rh = nuvrel::refhost;
 namespace sb = Steinberg;
 namespace sv = Steinberg::Vst;
 
-struct Edition {
-  const char* label;
-  const char* uri;
-  const char* className;
-  bool programs;
-};
-
-inline constexpr Edition editions[] = {
-    {"Tarnwick", tarnwickURI, "Tarnwick", true},
-    {"HostControls", hostControlsURI, "Tarnwick (Host Controls)", true},
-    {"Feldspan", feldspanURI, "Feldspan", false},
-};
-
 inline void PrintTo(const Edition& e, std::ostream* os) { *os << e.label; }
 
 // The parameter ID behind each control port.
 inline sv::ParamID parameterOf(const char* symbol) {
-  constexpr const char* symbols[] = {"frequency", "order", "low_distortion", "high_distortion"};
-  for (sv::ParamID id = 0; id < std::size(symbols); ++id)
-    if (std::strcmp(symbols[id], symbol) == 0) return id;
+  for (sv::ParamID id = 0; id < std::size(controlSymbols); ++id)
+    if (std::strcmp(controlSymbols[id], symbol) == 0) return id;
   ADD_FAILURE() << "no parameter for " << symbol;
   return 0;
 }

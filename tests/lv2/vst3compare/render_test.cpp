@@ -90,7 +90,7 @@ TEST_P(LV2MatchesVST3, BitForBit) {
   lv2.Activate();
   const Signal out = lv2.Render(TestSignal(frames, s.rate), s.points, r.pattern, inPlace);
   const Signal& want = reference(e, s);
-  EXPECT_TRUE(SameBits(out, want)) << "first difference at frame " << FirstDifference(out, want);
+  EXPECT_TRUE(SameBits(out, want));
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {
