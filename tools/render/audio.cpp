@@ -121,6 +121,9 @@ Error WriteAudio(const std::string& path, const Audio& audio) {
   }
   // Integer formats wrap around on overs unless told to clip.
   sf_command(f.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // The peak chunk of float files holds the time of writing, which would make two renders of one
+  // sound differ as files.
+  sf_command(f.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   const size_t frames = audio.Frames();
   const size_t channels = audio.channels.size();
   std::vector<float> interleaved(frames * channels);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,11 @@ TEST(AudioFile, RoundTrip) {
       }
     }
     EXPECT_LE(worst, c.tolerance);
+    // No chunk holds the time of writing (libsndfile's peak chunk would): the same sound makes
+    // the same file.
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.find("PEAK"), std::string::npos);
     std::filesystem::remove(path);
   }
 }
