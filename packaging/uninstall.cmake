@@ -1,6 +1,7 @@
 # Removes what an install put in place: each part's folder (layout.cmake), as a whole, and nothing
 # beside it, so other plug-ins and the folders hosts scan stay. A part that is a symbolic link was
-# put there by someone else (an install makes none) and stays too.
+# put there by someone else (an install makes none) and stays too, as does a part the Debian
+# package installed: removing that here would leave dpkg's database naming files that are gone.
 #   cmake -DPREFIX=/usr/local -P uninstall.cmake     a system install under PREFIX
 #   cmake -DPER_USER=ON -P uninstall.cmake           the per-user install under $HOME
 # DESTDIR is honoured as the install honours it.
@@ -18,17 +19,37 @@ else()
   message(FATAL_ERROR "uninstall: give -DPREFIX=<absolute path> or -DPER_USER=ON")
 endif()
 
-set(removed 0)
+find_program(dpkgQuery dpkg-query)
+# packageOf(path out): the package that installed path, or empty.
+function(packageOf path out)
+  set(${out} "" PARENT_SCOPE)
+  if(dpkgQuery)
+    execute_process(COMMAND ${dpkgQuery} -S "${path}" RESULT_VARIABLE status OUTPUT_VARIABLE owner ERROR_QUIET)
+    if(status EQUAL 0)
+      string(REGEX REPLACE "[:,].*" "" owner "${owner}")
+      set(${out} "${owner}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+set(seen 0)
 foreach(part IN LISTS NUVREL_INSTALL_PARTS)
   set(path "$ENV{DESTDIR}${base}/${NUVREL_INSTALL_${scope}_${part}}/${NUVREL_INSTALL_NAME_${part}}")
+  if(IS_SYMLINK "${path}" OR IS_DIRECTORY "${path}")
+    math(EXPR seen "${seen} + 1")
+  endif()
   if(IS_SYMLINK "${path}")
     message(STATUS "Left ${path}: a link, which no install makes")
   elseif(IS_DIRECTORY "${path}")
-    file(REMOVE_RECURSE "${path}")
-    message(STATUS "Removed ${path}")
-    math(EXPR removed "${removed} + 1")
+    packageOf("${path}" package)
+    if(package)
+      message(STATUS "Left ${path}: the package ${package} installed it (apt remove ${package} removes it)")
+    else()
+      file(REMOVE_RECURSE "${path}")
+      message(STATUS "Removed ${path}")
+    endif()
   endif()
 endforeach()
-if(removed EQUAL 0)
+if(seen EQUAL 0)
   message(STATUS "Nothing of Tarnwick is installed under $ENV{DESTDIR}${base}")
 endif()

@@ -44,6 +44,24 @@ said=$(uninstall_from "$dest" per-user)
 [ -f "$build/Tarnwick.vst3/Contents/x86_64-linux/Tarnwick.so" ] || fail "the uninstall reached through a link"
 grep -qF "Left $dest$vst3/Tarnwick.vst3" <<<"$said" || fail "the uninstall did not say why it left the link: $said"
 
+# What the Debian package installed is dpkg's to remove: a dpkg-query that says the package holds
+# the VST3 bundle keeps it, and the rest goes.
+folders /usr
+dest=$work/packaged
+mkdir -p "$work/bin"
+cat >"$work/bin/dpkg-query" <<STUB
+#!/bin/sh
+case "\$2" in "$dest$vst3/Tarnwick.vst3") echo "tarnwick: \$2"; exit 0 ;; esac
+exit 1
+STUB
+chmod +x "$work/bin/dpkg-query"
+install_into "$dest" /usr
+said=$(PATH=$work/bin:$PATH DESTDIR=$dest "$source/scripts/uninstall" --prefix /usr)
+grep -qF "Left $dest$vst3/Tarnwick.vst3: the package tarnwick installed it" <<<"$said" ||
+  fail "the uninstall did not say why it left the package's bundle: $said"
+diff <(files "$dest") <(expected_files | grep -F "$vst3/Tarnwick.vst3/" | LC_ALL=C sort) ||
+  fail "the uninstall took the package's bundle or left the rest"
+
 # A per-user uninstall without a home folder to go by removes nothing.
 if HOME= "$source/scripts/uninstall" --per-user >/dev/null 2>&1; then
   fail "a per-user uninstall without HOME succeeded"
