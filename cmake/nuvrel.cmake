@@ -51,13 +51,16 @@ endfunction()
 
 # nuvrel_module(target NAME file EXPORTS map SOURCES ... [DEPS ...]): a plug-in binary that hosts
 # load beside other plug-ins: the file NAME.so, exporting only what the version script `map`
-# names, every internal symbol and (outside sanitizer builds) our C++ runtime kept private.
+# names, every internal symbol and (outside sanitizer builds) our C++ runtime kept private. Every
+# symbol it imports is bound when the host loads it (-z now, with the relocations then read-only),
+# so that the first block on the audio thread never runs the dynamic linker's lookup.
 function(nuvrel_module target)
   cmake_parse_arguments(ARG "" "NAME;EXPORTS" "SOURCES;DEPS" ${ARGN})
   add_library(${target} MODULE ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${ARG_NAME} LINK_DEPENDS ${ARG_EXPORTS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${ARG_EXPORTS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${ARG_EXPORTS}
+    -Wl,-z,relro -Wl,-z,now)
   if(NOT NUVREL_SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An install in each scope holds exactly the two bundles and the readme where hosts look, the
-# files equal to the build's, the binaries stripped with their debug link, the modes fixed; an
-# install over an earlier one replaces each part as a whole and leaves its neighbours.
+# files equal to the build's, the binaries stripped with their debug link and bound at load (no
+# dynamic linker's lookup on the audio thread's first block), the modes fixed; an install over
+# an earlier one replaces each part as a whole and leaves its neighbours.
 #   layout.sh BUILD_DIR SOURCE_DIR
 . "$(dirname "$0")/common.sh"
 
@@ -27,6 +28,7 @@ for scope in "${scopes[@]}"; do
     sections=$(readelf -SW "$so")
     grep -q ' \.gnu_debuglink ' <<<"$sections" || fail "$scope: $so has no debug link"
     ! grep -qE ' \.(symtab|debug_info) ' <<<"$sections" || fail "$scope: $so is not stripped"
+    readelf -dW "$so" | grep -qE '\(FLAGS\).* BIND_NOW' || fail "$scope: $so binds its imports lazily"
   done
 done
 
