@@ -8,25 +8,12 @@
 #include <lv2/urid/urid.h>
 
 #include <cmath>
-#include <string>
-#include <vector>
 
 #include "lv2/wrapper/handle.h"
+#include "tools/lv2host/urids.h"
 
 namespace nuvrel::lv2ui {
 namespace {
-
-struct uridMap {
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) {
-                     auto& u = static_cast<uridMap*>(h)->uris;
-                     for (size_t i = 0; i < u.size(); i++)
-                       if (u[i] == uri) return LV2_URID(i + 1);
-                     u.push_back(uri);
-                     return LV2_URID(u.size());
-                   }};
-  LV2_URID operator()(const char* uri) { return map.map(this, uri); }
-};
 
 TEST(Features, ScaleFactorOnlyAsAPositiveFloat) {
   struct option {
@@ -47,15 +34,15 @@ TEST(Features, ScaleFactorOnlyAsAPositiveFloat) {
       {"infinite", LV2_ATOM__Float, 4, INFINITY, true, 1},
   };
   for (const option& c : cases) {
-    uridMap m;
+    lv2host::URIDs m;
     const float value[2] = {c.value, 0};
     const LV2_Options_Option options[] = {
-        {LV2_OPTIONS_INSTANCE, 0, m(LV2_UI__updateRate), 4, m(LV2_ATOM__Float), &value[0]},
-        {LV2_OPTIONS_INSTANCE, 0, m(LV2_UI__scaleFactor), c.size, m(c.type), value},
+        {LV2_OPTIONS_INSTANCE, 0, m.Map(LV2_UI__updateRate), 4, m.Map(LV2_ATOM__Float), &value[0]},
+        {LV2_OPTIONS_INSTANCE, 0, m.Map(LV2_UI__scaleFactor), c.size, m.Map(c.type), value},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
     const LV2_Feature opts{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
-    const LV2_Feature map{LV2_URID__map, &m.map};
+    const LV2_Feature map{LV2_URID__map, m.MapFeature()};
     const LV2_Feature* list[] = {&opts, c.withMap ? &map : nullptr, nullptr};
     EXPECT_EQ(ReadFeatures(list).ScaleFactor, c.want) << c.what;
   }

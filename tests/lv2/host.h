@@ -7,12 +7,10 @@
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,27 +18,11 @@
 
 #include "lv2/inlinedisplay/inlinedisplay.h"
 #include "tests/lv2/classes.h"
+#include "tools/lv2host/urids.h"
 
 namespace nuvrel::lv2test {
 
-// The host's URID map and unmap; every URI keeps its number.
-class URIDs {
- public:
-  URIDs();
-  URIDs(const URIDs&) = delete;
-  URIDs& operator=(const URIDs&) = delete;
-  LV2_URID Map(const char* uri);
-  const char* Unmap(LV2_URID urid);
-  LV2_URID_Map* MapFeature() { return &map_; }
-  LV2_URID_Unmap* UnmapFeature() { return &unmap_; }
-
- private:
-  std::mutex mu_;
-  std::map<std::string, LV2_URID> ids_;
-  std::vector<std::string> names_;
-  LV2_URID_Map map_;
-  LV2_URID_Unmap unmap_;
-};
+using lv2host::URIDs;
 
 // The installed vocabularies (for the plug-in classes) and the build's bundle, loaded once.
 class World {

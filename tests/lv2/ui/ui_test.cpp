@@ -23,6 +23,7 @@
 #include "plugins/tarnwick/engine/processor.h"
 #include "tests/lv2/classes.h"
 #include "tests/xvfb/suite.h"
+#include "tools/lv2host/urids.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ struct session {
   std::vector<std::string> calls;  // "touch 4 on", "write 4", "size 784 320"
   std::vector<std::pair<uint32_t, float>> writes;
 
-  std::vector<std::string> uris;
-  LV2_URID_Map map{this, mapURI};
+  nuvrel::lv2host::URIDs ids;
   LV2UI_Resize resize{this, resized};
   LV2UI_Touch touch{this, touched};
   float scale = 0;
@@ -100,13 +100,6 @@ struct session {
   xcb_window_t widget = 0;
   int width = editorW, height = editorH;
 
-  static LV2_URID mapURI(LV2_URID_Map_Handle h, const char* uri) {
-    auto& u = static_cast<session*>(h)->uris;
-    for (size_t i = 0; i < u.size(); i++)
-      if (u[i] == uri) return LV2_URID(i + 1);
-    u.push_back(uri);
-    return LV2_URID(u.size());
-  }
   static int resized(LV2UI_Feature_Handle h, int w, int hh) {
     auto* s = static_cast<session*>(h);
     s->calls.push_back("size " + std::to_string(w) + " " + std::to_string(hh));
@@ -128,11 +121,11 @@ struct session {
     features.push_back({LV2_UI__resize, &resize});
     features.push_back({LV2_UI__touch, &touch});
     features.push_back({LV2_UI__idleInterface, nullptr});
-    if (opts.map) features.push_back({LV2_URID__map, &map});
+    if (opts.map) features.push_back({LV2_URID__map, ids.MapFeature()});
     if (opts.scale != 0) {
       scale = opts.scale;
-      options[0] = {LV2_OPTIONS_INSTANCE, 0, mapURI(this, LV2_UI__scaleFactor), sizeof(float),
-                    mapURI(this, LV2_ATOM__Float), &scale};
+      options[0] = {LV2_OPTIONS_INSTANCE, 0, ids.Map(LV2_UI__scaleFactor), sizeof(float),
+                    ids.Map(LV2_ATOM__Float), &scale};
       features.push_back({LV2_OPTIONS__options, options});
     }
     if (instance) features.push_back({LV2_INSTANCE_ACCESS_URI, instance});

@@ -46,25 +46,6 @@ std::string lv2Text(const LilvNode* node) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// URIDs
-
-lv2URIDs::lv2URIDs() {
-  map_ = {this, [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<lv2URIDs*>(h)->Map(uri); }};
-  unmap_ = {this, [](LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<const lv2URIDs*>(h)->Unmap(id); }};
-}
-
-LV2_URID lv2URIDs::Map(const char* uri) {
-  if (!uri) return 0;
-  auto [it, fresh] = ids_.try_emplace(uri, LV2_URID(names_.size() + 1));
-  if (fresh) names_.push_back(uri);
-  return it->second;
-}
-
-const char* lv2URIDs::Unmap(LV2_URID id) const {
-  return id >= 1 && id <= names_.size() ? names_[id - 1].c_str() : nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Bundle
 
 namespace {

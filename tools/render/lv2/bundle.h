@@ -5,34 +5,17 @@
 // whose control ports hold plain values, run as a host runs it. The format adds itself for ".lv2"
 // bundles.
 #include <lilv/lilv.h>
-#include <lv2/urid/urid.h>
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/lv2host/urids.h"
 #include "tools/render/render.h"
 
 namespace nuvrel::render {
 
-// A host's URID map and unmap; every URI keeps its number. [main thread]
-class lv2URIDs {
- public:
-  lv2URIDs();
-  lv2URIDs(const lv2URIDs&) = delete;
-  lv2URIDs& operator=(const lv2URIDs&) = delete;
-  LV2_URID Map(const char* uri);
-  const char* Unmap(LV2_URID urid) const;
-  LV2_URID_Map* MapFeature() { return &map_; }
-  LV2_URID_Unmap* UnmapFeature() { return &unmap_; }
-
- private:
-  std::map<std::string, LV2_URID> ids_;
-  std::vector<std::string> names_;
-  LV2_URID_Map map_;
-  LV2_URID_Unmap unmap_;
-};
 
 class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bundle> {
  public:
@@ -49,7 +32,7 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
   Result<std::string> Describe() const override;
 
   LilvWorld* World() const { return world_; }
-  lv2URIDs& URIDs() const { return *ids_; }
+  lv2host::URIDs& URIDs() const { return *ids_; }
   // A node the bundle keeps for lookups.
   const LilvNode* Node(const char* uri) const;
 
@@ -59,7 +42,7 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
 
   std::string path_;
   LilvWorld* world_ = nullptr;
-  std::unique_ptr<lv2URIDs> ids_ = std::make_unique<lv2URIDs>();
+  std::unique_ptr<lv2host::URIDs> ids_ = std::make_unique<lv2host::URIDs>();
   mutable std::map<std::string, LilvNode*> nodes_;
   // The bundle's plug-ins (not the system's), as Classes() lists them.
   std::vector<const LilvPlugin*> plugins_;

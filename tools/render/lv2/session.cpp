@@ -35,7 +35,7 @@ const std::set<std::string> offered = {LV2_URID__map, LV2_URID__unmap, LV2_OPTIO
 // length when it is known (the runs are never longer).
 class hostFeatures {
  public:
-  hostFeatures(lv2URIDs& ids, int32_t blockLength) : blockLength_(blockLength) {
+  hostFeatures(lv2host::URIDs& ids, int32_t blockLength) : blockLength_(blockLength) {
     map_ = {LV2_URID__map, ids.MapFeature()};
     unmap_ = {LV2_URID__unmap, ids.UnmapFeature()};
     list_ = {&map_, &unmap_};
