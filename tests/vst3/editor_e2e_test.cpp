@@ -689,16 +689,8 @@ TEST_F(EditorE2ETest, ContentScaleOneAndAHalf) {
   s.handler->ClearCalls();
   ASSERT_EQ(s.instance->controller->setParamNormalized(0, freqDefault), sb::kResultOk);
   tick(s);
-  hover(s, int(freqX * 1.5), int(freqY * 1.5));
   auto [rx, ry] = onScreen(s, int(freqX * 1.5), int(freqY * 1.5));
-  fake(XCB_BUTTON_PRESS, 1, rx, ry);
-  tick(s);
-  for (int dy = 15; dy <= 150; dy += 15) {
-    fake(XCB_MOTION_NOTIFY, 0, rx, ry - dy);
-    tick(s);
-  }
-  fake(XCB_BUTTON_RELEASE, 1, rx, ry - 150);
-  tick(s);
+  host->DragUp(rx, ry, 150, 10, [&] { tick(s); });
   EXPECT_GT(s.plain(0), 19400.0);
   EXPECT_LT(s.plain(0), 19750.0);
   EXPECT_EQ(s.count(rh::HandlerCall::Kind::BeginEdit), 1u);

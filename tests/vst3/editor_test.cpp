@@ -45,16 +45,7 @@ TEST_F(EditorTest, OpensPaintsAndTurnsAKnob) {
   ASSERT_TRUE(knob.has_value());
   const auto [x, y] = *knob;
   const double before = instance->controller->getParamNormalized(0);
-  fake(XCB_MOTION_NOTIFY, 0, x, y);
-  frame->Tick();
-  fake(XCB_BUTTON_PRESS, 1, x, y);
-  frame->Tick();
-  for (int dy = 10; dy <= 100; dy += 10) {
-    fake(XCB_MOTION_NOTIFY, 0, x, y - dy);
-    frame->Tick();
-  }
-  fake(XCB_BUTTON_RELEASE, 1, x, y - 100);
-  frame->Tick();
+  host->DragUp(x, y, 100, 10, [&] { frame->Tick(); });
   const double after = instance->controller->getParamNormalized(0);
   EXPECT_GT(after, before + 0.2) << before << " -> " << after;
   EXPECT_EQ(handler->Count(rh::HandlerCall::Kind::BeginEdit), 1u);

@@ -175,6 +175,19 @@ void Host::FakeInput(uint8_t type, uint8_t detail, int x, int y) {
   Sync();
 }
 
+void Host::DragUp(int x, int y, int distance, int steps, const std::function<void()>& handle) {
+  FakeInput(XCB_MOTION_NOTIFY, 0, x, y);
+  handle();
+  FakeInput(XCB_BUTTON_PRESS, 1, x, y);
+  handle();
+  for (int i = 1; i <= steps; ++i) {
+    FakeInput(XCB_MOTION_NOTIFY, 0, x, y - distance * i / steps);
+    handle();
+  }
+  FakeInput(XCB_BUTTON_RELEASE, 1, x, y - distance);
+  handle();
+}
+
 std::optional<std::pair<int, int>> Host::Translate(uint32_t window, int x, int y) {
   auto* r = xcb_translate_coordinates_reply(
       conn_, xcb_translate_coordinates(conn_, window, screen_->root, int16_t(x), int16_t(y)), nullptr);

@@ -64,6 +64,10 @@ class Host {
   // One input event at root coordinates through XTEST, as if from the user, handled by the
   // server before this returns.
   void FakeInput(uint8_t type, uint8_t detail, int x = 0, int y = 0);
+  // A drag upwards with the left button, as FakeInput events: the pointer to (x, y), the press,
+  // `steps` even moves up to y - distance, the release; after each, `handle` lets the window's
+  // owner read it.
+  void DragUp(int x, int y, int distance, int steps, const std::function<void()>& handle);
   // Root coordinates of a point of the window; none when the server has no such window.
   std::optional<std::pair<int, int>> Translate(uint32_t window, int x, int y);
   // The window's width and height; none when the server has no such window.

@@ -292,16 +292,8 @@ TEST_F(LV2UITest, ADragReachesThePortBetweenTouches) {
   s.calls.clear();
   // Up by 100 pixels: half the knob's travel.
   auto [x, y] = onScreen(s, freqX, freqY);
-  fake(XCB_MOTION_NOTIFY, 0, x, y);
+  host->DragUp(x, y, 100, 10, [&] { idle(s); });
   idle(s);
-  fake(XCB_BUTTON_PRESS, 1, x, y);
-  idle(s);
-  for (int dy = 10; dy <= 100; dy += 10) {
-    fake(XCB_MOTION_NOTIFY, 0, x, y - dy);
-    idle(s);
-  }
-  fake(XCB_BUTTON_RELEASE, 1, x, y - 100);
-  idle(s, 2);
 
   ASSERT_GE(s.calls.size(), 3u);
   EXPECT_EQ(s.calls.front(), "touch 4 on");
