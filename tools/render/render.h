@@ -142,8 +142,8 @@ class Plugin {
  public:
   virtual ~Plugin() = default;
 
-  virtual const std::string& ClassName() const = 0;
-  virtual const std::vector<Parameter>& Parameters() const = 0;
+  const std::string& ClassName() const { return className_; }
+  const std::vector<Parameter>& Parameters() const { return parameters_; }
   // By title, then by short title, then either ignoring letter case; the "render: " prefix is
   // left to the caller, which adds its own context.
   Result<Parameter> Find(std::string_view name) const { return FindParameter(Parameters(), ClassName(), name); }
@@ -175,6 +175,12 @@ class Plugin {
  protected:
   // Once the instance's state is spent: a render refused before then may be asked again.
   void markRendered() { rendered_ = true; }
+  // The parameter of id, or nullptr.
+  const Parameter* parameterOf(uint32_t id) const;
+
+  // Set by the format as it creates the instance.
+  std::string className_;
+  std::vector<Parameter> parameters_;
 
  private:
   // A setting as the change the format hands over; an error without the "render: " prefix.

@@ -153,6 +153,11 @@ Result<std::vector<Change>> AutomationChanges(const RenderOptions& options, size
   return changes;
 }
 
+const Parameter* Plugin::parameterOf(uint32_t id) const {
+  auto p = std::find_if(parameters_.begin(), parameters_.end(), [&](const Parameter& q) { return q.id == id; });
+  return p == parameters_.end() ? nullptr : &*p;
+}
+
 Result<Audio> Plugin::Render(const Audio& input, const RenderOptions& options) {
   if (rendered_) {
     return errors::Fail(errors::New(text::Sprintf("render: %s has already rendered", text::Quote(ClassName()).c_str())));

@@ -81,8 +81,6 @@ class lv2Plugin final : public Plugin {
   lv2Plugin(const lv2Plugin&) = delete;
   lv2Plugin& operator=(const lv2Plugin&) = delete;
 
-  const std::string& ClassName() const override { return className_; }
-  const std::vector<Parameter>& Parameters() const override { return parameters_; }
   using Plugin::Set;
   Error Set(std::string_view name, std::string_view value) override;
   double Value(uint32_t id) const override;
@@ -113,8 +111,6 @@ class lv2Plugin final : public Plugin {
 
   std::shared_ptr<const lv2Bundle> bundle_;  // outlives instance_: the world holds the plug-in
   const LilvPlugin* plugin_ = nullptr;
-  std::string className_;
-  std::vector<Parameter> parameters_;
   std::map<uint32_t, control> controlInfo_;   // by port index
   std::vector<portKind> ports_;               // by port index
   std::map<std::string, uint32_t> bySymbol_;  // port indices
@@ -269,8 +265,8 @@ Error lv2Plugin::Set(std::string_view name, std::string_view value) {
 }
 
 double lv2Plugin::Value(uint32_t id) const {
-  auto p = std::find_if(parameters_.begin(), parameters_.end(), [&](const Parameter& q) { return q.id == id; });
-  if (p == parameters_.end() || p->max == p->min) return 0;
+  const Parameter* p = parameterOf(id);
+  if (!p || p->max == p->min) return 0;
   const double v = values_[id];
   if (controlInfo_.at(id).logarithmic && p->min > 0 && p->max > 0) return std::log(v / p->min) / std::log(p->max / p->min);
   return (v - p->min) / (p->max - p->min);

@@ -23,8 +23,6 @@ class vst3Plugin final : public Plugin {
   vst3Plugin(const vst3Plugin&) = delete;
   vst3Plugin& operator=(const vst3Plugin&) = delete;
 
-  const std::string& ClassName() const override { return className_; }
-  const std::vector<Parameter>& Parameters() const override { return parameters_; }
   using Plugin::Set;
   Error Set(std::string_view name, std::string_view value) override;
   double Value(uint32_t id) const override;
@@ -45,8 +43,6 @@ class vst3Plugin final : public Plugin {
 
   std::shared_ptr<const vst3Bundle> bundle_;  // outlives instance_: the module holds its code
   refhost::Instance instance_;
-  std::string className_;
-  std::vector<Parameter> parameters_;
   // A processor apart from its controller hears of settings only through the first block.
   std::vector<std::pair<sv::ParamID, double>> processorSettings_;
   bool initialized_ = false;
@@ -172,7 +168,7 @@ Error vst3Plugin::Set(std::string_view name, std::string_view value) {
 Error vst3Plugin::setNormalized(sv::ParamID id, double normalized, std::string_view what) {
   if (auto r = instance_.controller->setParamNormalized(id, normalized); r != sb::kResultOk) {
     // Every ID set is one of parameters_.
-    const auto p = std::find_if(parameters_.begin(), parameters_.end(), [&](const Parameter& q) { return q.id == id; });
+    const Parameter* p = parameterOf(id);
     return errors::New(text::Sprintf("render: set %s to %s: setParamNormalized returned %d",
                                      text::Quote(p->title).c_str(), text::Quote(what).c_str(), static_cast<int>(r)));
   }
