@@ -10,20 +10,26 @@ uris="https://quillfen.example/plugins/feldspan
 https://quillfen.example/plugins/tarnwick
 https://quillfen.example/plugins/tarnwick-host-controls"
 
+bundles=("vst3/Tarnwick.vst3" "lv2/Tarnwick.lv2")
+# render_to BUNDLE CLASS OUT
+render_to() { "$render" -q -s 0.25 -c "$2" "$1" "$3" "Low Distortion=70" >/dev/null; }
+for bundle in "${bundles[@]}"; do
+  for i in "${!classes[@]}"; do render_to "$build/${bundle#*/}" "${classes[$i]}" "$work/built-${bundle%%/*}-$i.wav"; done
+done
+
 for scope in /usr per-user; do
   dest=$work/${scope//\//_}
   install_into "$dest" "$scope"
   folders "$scope"
   found=$(LV2_PATH=$dest$lv2 lv2ls | LC_ALL=C sort)
   [ "$found" = "$uris" ] || fail "$scope: lv2ls in $lv2 found: $found"
-  for bundle in "vst3/Tarnwick.vst3" "lv2/Tarnwick.lv2"; do
-    folder=${bundle%%/*} name=${bundle#*/}
-    installed=$dest${!folder}/$name
-    for class in "${classes[@]}"; do
-      "$render" -q -s 0.25 -c "$class" "$installed" "$work/installed.wav" "Low Distortion=70" >/dev/null ||
-        fail "$scope: $class did not render from $installed"
-      "$render" -q -s 0.25 -c "$class" "$build/$name" "$work/built.wav" "Low Distortion=70" >/dev/null
-      cmp -s "$work/installed.wav" "$work/built.wav" || fail "$scope: $class from $installed renders otherwise"
+  for bundle in "${bundles[@]}"; do
+    folder=${bundle%%/*}
+    installed=$dest${!folder}/${bundle#*/}
+    for i in "${!classes[@]}"; do
+      render_to "$installed" "${classes[$i]}" "$work/installed.wav" || fail "$scope: ${classes[$i]} did not render from $installed"
+      cmp -s "$work/installed.wav" "$work/built-$folder-$i.wav" ||
+        fail "$scope: ${classes[$i]} from $installed renders otherwise"
     done
   done
 done
