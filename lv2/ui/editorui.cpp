@@ -1,7 +1,6 @@
 #include "lv2/ui/editorui.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "lv2/wrapper/classes.h"
@@ -80,7 +79,8 @@ void EditorUI::bindContext() {
     if (!p) return errors::ErrInvalidArgument;
     const float plain = float(p->Denormalize(std::clamp(normalized, 0.0, 1.0)));
     if (write) write(controller, port(id), sizeof plain, 0, &plain);
-    return mirror->SetParameter(id, p->Normalize(double(plain)));
+    const auto held = lv2::PortNormalized(*p, plain);
+    return held ? mirror->SetParameter(id, *held) : errors::Error{};
   };
   ctx.resize = [this](plugin::EditorSize s) { return requestResize(s); };
   ctx.startTimer = [this](std::chrono::nanoseconds interval, std::function<void()> tick) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <type_traits>
 
@@ -13,9 +12,11 @@
 
 namespace nuvrel::lv2 {
 
-const size_t maxStateSize = state::maxCustomStateSize + (size_t(1) << 20);
-
 namespace {
+
+// The longest state a host may hand back: the runtime's own limit on a processor's block, and
+// room for the values beside it.
+constexpr size_t maxStateSize = state::maxCustomStateSize + (size_t(1) << 20);
 
 // LV2 hosts learn of values only through the ports, and an LV2 editor tells its host itself:
 // nothing here has a host call to make.

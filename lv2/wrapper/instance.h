@@ -22,10 +22,6 @@ namespace nuvrel::lv2 {
 // The block length the runtime is set up for when the host tells none; longer runs are cut into
 // pieces of this length.
 inline constexpr int32_t defaultBlockLength = 8192;
-// The longest state a host may hand back: the runtime's own limit on a processor's block, and
-// room for the values beside it.
-extern const size_t maxStateSize;
-
 // [instantiation] The class's runtime instance as every LV2 instance of it starts: made from a
 // new processor, with no host calls behind its notices, initialized. None when it cannot be.
 std::unique_ptr<runtime::Instance> NewRuntime(const Class& cls);

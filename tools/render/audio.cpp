@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <numbers>
@@ -194,6 +195,16 @@ Audio DemoPhrase(double rate, double seconds) {
     for (size_t n = 0; n < frames; ++n) a.channels[c][n] = static_cast<float>(mix[c][n] * gain);
   }
   return a;
+}
+
+std::optional<size_t> FirstDifference(const Audio& a, const Audio& b) {
+  if (a.channels.size() != b.channels.size() || a.Frames() != b.Frames()) return 0;
+  for (size_t n = 0; n < a.Frames(); ++n) {
+    for (size_t c = 0; c < a.channels.size(); ++c) {
+      if (std::memcmp(&a.channels[c][n], &b.channels[c][n], sizeof(float)) != 0) return n;
+    }
+  }
+  return std::nullopt;
 }
 
 Level Measure(const Audio& audio) {

@@ -6,9 +6,7 @@
 // into demo/ as well, with the effect's own code (no host or X server needed).
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,17 +132,6 @@ int pictures(const std::vector<Look>& all) {
   return 0;
 }
 
-// The first frame at which two renders differ in any bit, or none.
-std::optional<size_t> firstDifference(const render::Audio& a, const render::Audio& b) {
-  if (a.channels.size() != b.channels.size() || a.Frames() != b.Frames()) return 0;
-  for (size_t n = 0; n < a.Frames(); ++n) {
-    for (size_t c = 0; c < a.channels.size(); ++c) {
-      if (std::memcmp(&a.channels[c][n], &b.channels[c][n], sizeof(float)) != 0) return n;
-    }
-  }
-  return std::nullopt;
-}
-
 // A look through one bundle: configured, its state round trip checked, rendered.
 render::Result<render::Audio> renderLook(const render::Bundle& bundle, const Look& look, const render::Audio& phrase,
                                          size_t* stateBytes, size_t* parameters) {
@@ -210,7 +197,7 @@ int run(int argc, char** argv) {
       const std::string through = text::Sprintf("%s through %s (%s)", cls.c_str(), other.Path().c_str(),
                                                 std::string(other.FormatName()).c_str());
       const std::string firstFormat(first.FormatName());
-      if (auto at = firstDifference(*again, *out)) {
+      if (auto at = render::FirstDifference(*again, *out)) {
         ++differing;
         std::printf("%s: state round trip matched; the render differs from the %s render from frame %zu\n",
                     through.c_str(), firstFormat.c_str(), *at);

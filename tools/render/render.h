@@ -48,6 +48,10 @@ struct Level {
 // Silence measures as -infinity.
 Level Measure(const Audio& audio);
 
+// The first frame at which two renders differ in any bit (NaNs and signed zeros count), 0 when
+// their channels or lengths differ, none when they are the same.
+std::optional<size_t> FirstDifference(const Audio& a, const Audio& b);
+
 // Names for a message: each in double quotes, separated by commas.
 std::string QuotedList(const std::vector<std::string>& names);
 

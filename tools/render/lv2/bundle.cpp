@@ -112,12 +112,14 @@ const LilvNode* lv2Bundle::Node(const char* uri) const {
   return it->second;
 }
 
+std::string lv2Bundle::nameOf(const LilvPlugin* p) {
+  const ownedNode name(lilv_plugin_get_name(p));
+  return lv2Text(name ? name.get() : lilv_plugin_get_uri(p));
+}
+
 std::vector<std::string> lv2Bundle::Classes() const {
   std::vector<std::string> names;
-  for (const LilvPlugin* p : plugins_) {
-    const ownedNode name(lilv_plugin_get_name(p));
-    names.push_back(lv2Text(name ? name.get() : lilv_plugin_get_uri(p)));
-  }
+  for (const LilvPlugin* p : plugins_) names.push_back(nameOf(p));
   return names;
 }
 

@@ -39,6 +39,8 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
  private:
   lv2Bundle() = default;
   Result<std::unique_ptr<Plugin>> create(size_t index) const override;
+  // The plug-in's name (its URI when it has none), as hosts list it.
+  static std::string nameOf(const LilvPlugin* p);
 
   std::string path_;
   LilvWorld* world_ = nullptr;

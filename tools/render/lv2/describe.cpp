@@ -40,7 +40,7 @@ Result<std::string> lv2Bundle::Describe() const {
     const ownedNodes presets(lilv_plugin_get_related(p, Node(LV2_PRESETS__Preset)));
     const size_t presetCount = presets ? lilv_nodes_size(presets.get()) : 0;
     out += text::Sprintf("plug-in %zu: %s, URI %s, %s, maker %s, minor version %s, micro version %s, %zu presets%s\n", i,
-                         text::Quote(Classes()[i]).c_str(), lv2Text(uri).c_str(),
+                         text::Quote(nameOf(p)).c_str(), lv2Text(uri).c_str(),
                          lv2Text(lilv_plugin_class_get_label(lilv_plugin_get_class(p))).c_str(), makerText.c_str(),
                          value(LV2_CORE__minorVersion).c_str(), value(LV2_CORE__microVersion).c_str(), presetCount,
                          uis.c_str());

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -62,17 +61,6 @@ class LV2Render : public testing::Test {
 
   static inline std::shared_ptr<Bundle> lv2_, vst3_;
 };
-
-// Bit for bit: NaNs and signed zeros count. The first differing frame, or -1.
-long firstDifference(const Audio& a, const Audio& b) {
-  if (a.channels.size() != b.channels.size() || a.Frames() != b.Frames()) return 0;
-  for (size_t n = 0; n < a.Frames(); ++n) {
-    for (size_t c = 0; c < a.channels.size(); ++c) {
-      if (std::memcmp(&a.channels[c][n], &b.channels[c][n], sizeof(float)) != 0) return long(n);
-    }
-  }
-  return -1;
-}
 
 std::string automationFile(const std::string& name, const char* text) {
   const std::string path = testing::TempDir() + name;
@@ -132,8 +120,8 @@ TEST_P(LV2MatchesVST3, BitForBit) {
   const Audio got = render(*viaLV2, in, o);
   const Audio want = render(*viaVST3, in, o);
   ASSERT_EQ(got.Frames(), in.Frames());
-  EXPECT_EQ(firstDifference(got, want), -1);
-  EXPECT_NE(firstDifference(got, in), -1);  // not a render that passes the input through
+  EXPECT_EQ(FirstDifference(got, want), std::nullopt);
+  EXPECT_NE(FirstDifference(got, in), std::nullopt);  // not a render that passes the input through
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, LV2MatchesVST3, testing::ValuesIn(matchCases),
@@ -214,7 +202,7 @@ TEST_F(LV2Render, ReloadedSessionSoundsAsVST3) {
       ASSERT_FALSE((*fresh)->LoadState(*saved));
       reloaded.push_back(render(**fresh, second, o));
     }
-    EXPECT_EQ(firstDifference(reloaded[0], reloaded[1]), -1);
+    EXPECT_EQ(FirstDifference(reloaded[0], reloaded[1]), std::nullopt);
   }
   // The touch is in the state: untouched at the same values, Feldspan sounds otherwise.
   auto untouched = make(*lv2_, "Feldspan", "", {{"Low Distortion", "90"}});
@@ -226,7 +214,7 @@ TEST_F(LV2Render, ReloadedSessionSoundsAsVST3) {
   auto reloaded = lv2_->Create("Feldspan");
   ASSERT_TRUE(reloaded);
   ASSERT_FALSE((*reloaded)->LoadState(*saved));
-  EXPECT_NE(firstDifference(render(**reloaded, second, o), render(*untouched, second, o)), -1);
+  EXPECT_NE(FirstDifference(render(**reloaded, second, o), render(*untouched, second, o)), std::nullopt);
 }
 
 TEST_F(LV2Render, ClearErrors) {

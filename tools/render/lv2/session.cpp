@@ -12,7 +12,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 
 #include "framework/text/text.h"
@@ -449,7 +448,7 @@ Result<Audio> lv2Plugin::render(const Audio& input, const RenderOptions& options
 // Bundle
 
 Result<std::unique_ptr<Plugin>> lv2Bundle::create(size_t index) const {
-  return lv2Plugin::Create(shared_from_this(), plugins_[index], Classes()[index]);
+  return lv2Plugin::Create(shared_from_this(), plugins_[index], nameOf(plugins_[index]));
 }
 
 }  // namespace nuvrel::render
