@@ -17,30 +17,10 @@ World& World::Get() {
   return w;
 }
 
-World::World() : world_(lilv_world_new()) {
-  // The vocabularies alone: whatever ~/.lv2 holds stays out.
-  LilvNode* path = lilv_new_string(world_, "/usr/lib/lv2");
-  lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, path);
-  lilv_node_free(path);
-  lilv_world_load_all(world_);
-  LilvNode* bundle = lilv_new_file_uri(world_, nullptr, NUVREL_LV2_BUNDLE "/");
-  lilv_world_load_bundle(world_, bundle);
-  lilv_node_free(bundle);
-}
-
-World::~World() {
-  for (auto& [uri, n] : nodes_) lilv_node_free(n);
-  lilv_world_free(world_);
-}
-
-const LilvNode* World::Node(const char* uri) {
-  auto [it, fresh] = nodes_.try_emplace(uri, nullptr);
-  if (fresh) it->second = lilv_new_uri(world_, uri);
-  return it->second;
-}
+World::World() : world_(NUVREL_LV2_BUNDLE) {}
 
 const LilvPlugin* World::Plugin(const char* uri) {
-  return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), Node(uri));
+  return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_.Lilv()), Node(uri));
 }
 
 Signal TestSignal(size_t frames, double rate, uint32_t seed) {

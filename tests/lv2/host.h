@@ -19,28 +19,28 @@
 #include "lv2/inlinedisplay/inlinedisplay.h"
 #include "tests/lv2/classes.h"
 #include "tools/lv2host/urids.h"
+#include "tools/lv2host/world.h"
 
 namespace nuvrel::lv2test {
 
 using lv2host::URIDs;
 
-// The installed vocabularies (for the plug-in classes) and the build's bundle, loaded once.
+// The build's bundle and the system's vocabularies, loaded once: the build's plug-ins even where
+// a package or an install holds the same URIs.
 class World {
  public:
   static World& Get();
-  ~World();
-  LilvWorld* Lilv() { return world_; }
+  LilvWorld* Lilv() { return world_.Lilv(); }
   URIDs& Ids() { return ids_; }
   // The plug-in of uri in the bundle, or none.
   const LilvPlugin* Plugin(const char* uri);
   // A node owned by the world, for lookups.
-  const LilvNode* Node(const char* uri);
+  const LilvNode* Node(const char* uri) { return world_.Node(uri); }
 
  private:
   World();
-  LilvWorld* world_;
+  lv2host::World world_;
   URIDs ids_;
-  std::map<std::string, LilvNode*> nodes_;
 };
 
 // What a host offers an instance.

@@ -12,10 +12,6 @@ namespace nuvrel::render {
 
 namespace {
 
-// lilv's own search path without the user's folder: the system's vocabularies (for the plug-in
-// classes and units), and no other build of the bundle's plug-ins.
-constexpr const char* systemPath = "/usr/lib/x86_64-linux-gnu/lv2:/usr/lib/lv2:/usr/local/lib/lv2";
-
 // The URIs of the descriptors of a plug-in binary, in its order; none when it does not load.
 std::vector<std::string> descriptorOrder(const std::string& library) {
   std::vector<std::string> uris;
@@ -66,19 +62,11 @@ Result<std::shared_ptr<Bundle>> lv2Bundle::Open(const std::string& path) {
   }
   std::shared_ptr<lv2Bundle> b(new lv2Bundle());
   b->path_ = path;
-  b->world_ = lilv_world_new();
-  std::string dirText = dir.lexically_normal().string();
-  if (!dirText.ends_with('/')) dirText += '/';
-  const ownedNode bundleURI(lilv_new_file_uri(b->world_, nullptr, dirText.c_str()));
-  lilv_world_set_option(b->world_, LILV_OPTION_LV2_PATH, ownedNode(lilv_new_string(b->world_, systemPath)).get());
-  // The bundle first: a bundle of the same plug-ins on the search path is then the one left out.
-  lilv_world_load_bundle(b->world_, bundleURI.get());
-  lilv_world_load_all(b->world_);
-
-  const LilvPlugins* all = lilv_world_get_all_plugins(b->world_);
+  b->world_ = std::make_unique<lv2host::World>(dir.lexically_normal().string());
+  const LilvPlugins* all = lilv_world_get_all_plugins(b->World());
   LILV_FOREACH (plugins, i, all) {
     const LilvPlugin* p = lilv_plugins_get(all, i);
-    if (lilv_node_equals(lilv_plugin_get_bundle_uri(p), bundleURI.get())) b->plugins_.push_back(p);
+    if (lilv_node_equals(lilv_plugin_get_bundle_uri(p), b->world_->BundleURI())) b->plugins_.push_back(p);
   }
   if (b->plugins_.empty()) {
     return errors::Fail(errors::New(text::Sprintf("render: %s holds no LV2 plug-ins", path.c_str())));
@@ -99,17 +87,6 @@ Result<std::shared_ptr<Bundle>> lv2Bundle::Open(const std::string& path) {
   std::stable_sort(b->plugins_.begin(), b->plugins_.end(),
                    [&](const LilvPlugin* x, const LilvPlugin* y) { return rankOf(x) < rankOf(y); });
   return b;
-}
-
-lv2Bundle::~lv2Bundle() {
-  for (auto& [uri, n] : nodes_) lilv_node_free(n);
-  if (world_) lilv_world_free(world_);
-}
-
-const LilvNode* lv2Bundle::Node(const char* uri) const {
-  auto [it, fresh] = nodes_.try_emplace(uri, nullptr);
-  if (fresh) it->second = lilv_new_uri(world_, uri);
-  return it->second;
 }
 
 std::string lv2Bundle::nameOf(const LilvPlugin* p) {

@@ -1,17 +1,17 @@
 #pragma once
 // The render tools' bundle and plug-in for LV2, through Debian's lilv: the bundle's plug-ins read
-// from its Turtle in a world of their own (the system's vocabularies beside it, never the plug-ins
-// installed in ~/.lv2, which may be another build of the same URIs), each plug-in one instance
-// whose control ports hold plain values, run as a host runs it. The format adds itself for ".lv2"
-// bundles.
+// from its Turtle in a world of their own (lv2host::World: the system's vocabularies read after
+// it, so another build of the same URIs there is left out, and nothing of ~/.lv2), each plug-in
+// one instance whose control ports hold plain values, run as a host runs it. The format adds
+// itself for ".lv2" bundles.
 #include <lilv/lilv.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/lv2host/urids.h"
+#include "tools/lv2host/world.h"
 #include "tools/render/render.h"
 
 namespace nuvrel::render {
@@ -21,7 +21,7 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
  public:
   // path is the .lv2 bundle directory.
   static Result<std::shared_ptr<Bundle>> Open(const std::string& path);
-  ~lv2Bundle() override;
+
   lv2Bundle(const lv2Bundle&) = delete;
   lv2Bundle& operator=(const lv2Bundle&) = delete;
 
@@ -31,10 +31,10 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
   std::vector<std::string> Classes() const override;
   Result<std::string> Describe() const override;
 
-  LilvWorld* World() const { return world_; }
+  LilvWorld* World() const { return world_->Lilv(); }
   lv2host::URIDs& URIDs() const { return *ids_; }
   // A node the bundle keeps for lookups.
-  const LilvNode* Node(const char* uri) const;
+  const LilvNode* Node(const char* uri) const { return world_->Node(uri); }
 
  private:
   lv2Bundle() = default;
@@ -43,9 +43,8 @@ class lv2Bundle final : public Bundle, public std::enable_shared_from_this<lv2Bu
   static std::string nameOf(const LilvPlugin* p);
 
   std::string path_;
-  LilvWorld* world_ = nullptr;
+  std::unique_ptr<lv2host::World> world_;
   std::unique_ptr<lv2host::URIDs> ids_ = std::make_unique<lv2host::URIDs>();
-  mutable std::map<std::string, LilvNode*> nodes_;
   // The bundle's plug-ins (not the system's), as Classes() lists them.
   std::vector<const LilvPlugin*> plugins_;
 };

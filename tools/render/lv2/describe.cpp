@@ -22,7 +22,7 @@ Result<std::string> lv2Bundle::Describe() const {
     const LilvPlugin* p = plugins_[i];
     const LilvNode* uri = lilv_plugin_get_uri(p);
     auto value = [&](const char* predicate) {
-      const std::string s = lv2Text(ownedNode(lilv_world_get(world_, uri, Node(predicate), nullptr)).get());
+      const std::string s = lv2Text(ownedNode(lilv_world_get(World(), uri, Node(predicate), nullptr)).get());
       return s.empty() ? "none" : s;
     };
     const ownedNode maker(lilv_plugin_get_author_name(p));
