@@ -1,5 +1,6 @@
 // What a host's UI thread spends on the inline display per picture: a crossover's change
 // measures the bands again, a drive's change only repaints, and no change costs a comparison.
+// And what the audio thread spends after each run on the cue that tells the host to ask.
 #include <benchmark/benchmark.h>
 
 #include "plugins/tarnwick/chart/inline_display.h"
@@ -34,11 +35,21 @@ void BM_InlineFrequencyMoved(benchmark::State& state) { render(state, moved::fre
 void BM_InlineDriveMoved(benchmark::State& state) { render(state, moved::drive); }
 void BM_InlineNothingMoved(benchmark::State& state) { render(state, moved::nothing); }
 
+// arg: the run's frames at 48 kHz; the values stay, as between a host's automation points.
+void BM_InlineCueAfterRun(benchmark::State& state) {
+  fresh live(archiveEditor);
+  redrawCue cue(*live.p, 48000);
+  const auto frames = uint32_t(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(cue.Due(*live.p, frames));
+}
+
 // The slowest crossover to measure (its impulse responses are the longest), and a common one; a
 // mixer strip's width and a generic window's.
 BENCHMARK(BM_InlineFrequencyMoved)->Args({20, 16, 150})->Args({1000, 2, 150})->Args({20, 16, 400})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InlineDriveMoved)->Args({20, 16, 150})->Args({20, 16, 400})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InlineNothingMoved)->Args({20, 16, 150})->Unit(benchmark::kMicrosecond);
+// Runs of a small and a common block.
+BENCHMARK(BM_InlineCueAfterRun)->Arg(64)->Arg(512);
 
 }  // namespace
 }  // namespace tarnwick
