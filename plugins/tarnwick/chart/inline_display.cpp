@@ -119,9 +119,8 @@ redrawCue::redrawCue(const processorView& live, double rate, double perSecond)
 
 bool redrawCue::Due(const processorView& live, uint32_t frames) {
   since_ = std::min(since_ + frames, interval_);
-  if (since_ < interval_) return false;
   const shownValues now = shownValuesOf(live);
-  if (now == told_) return false;
+  if (now == told_ || since_ < interval_) return false;
   told_ = now;
   since_ = 0;
   return true;
